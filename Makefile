@@ -1,0 +1,20 @@
+# Thin front door: set-up, build, run and test. See README.md.
+.PHONY: all setup build run test clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+run: build
+	@scripts/run.sh
+
+test: setup
+	@scripts/test.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,65 @@
+// The only ways the page reaches the outside world. Real adapters live beside this
+// file; tests hand in fakes (simulated clock, in-memory storage, recorders).
+
+export type TimerHandle = number;
+
+export interface ClockPort {
+  now(): number;
+  setTimeout(fn: () => void, ms: number): TimerHandle;
+  clearTimeout(handle: TimerHandle): void;
+  setInterval(fn: () => void, ms: number): TimerHandle;
+  clearInterval(handle: TimerHandle): void;
+}
+
+/** Synchronous key-value store (local storage of the app origin). */
+export interface StoragePort {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+export interface MessageBoxPort {
+  /** Shows the text natively; returns at once. */
+  alert(text: string): void;
+}
+
+export interface RandomPort {
+  /** A version-4 UUID from the cryptographic source, lower case. */
+  uuid(): string;
+}
+
+export interface LogPort {
+  warn(...args: unknown[]): void;
+  error(...args: unknown[]): void;
+}
+
+export interface AudioPort {
+  /** Creates a player for the path (starts loading); the result plays it once. */
+  load(path: string): { play(): Promise<void> };
+}
+
+export type NotificationPermission = "default" | "granted" | "denied";
+
+export interface NotificationPort {
+  /** False when the page has no notification interface at all. */
+  readonly available: boolean;
+  permission(): NotificationPermission;
+  requestPermission(): Promise<NotificationPermission>;
+  show(title: string, options: { body: string; icon: string }): void;
+}
+
+export interface DocumentPort {
+  setTitle(title: string): void;
+  /** Installs or removes the leave-page prompt. */
+  setLeaveGuard(active: boolean): void;
+}
+
+export interface Ports {
+  clock: ClockPort;
+  storage: StoragePort;
+  messageBox: MessageBoxPort;
+  random: RandomPort;
+  log: LogPort;
+  audio: AudioPort;
+  notifications: NotificationPort;
+  document: DocumentPort;
+}

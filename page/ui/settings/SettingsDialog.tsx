@@ -1,0 +1,8 @@
+export interface SettingsDialogProps {
+  open: boolean;
+  onClose(): void;
+}
+
+export function SettingsDialog(_props: SettingsDialogProps) {
+  return null;
+}

@@ -1,0 +1,6 @@
+import { useCounter } from "../hooks";
+
+export function TimerCard() {
+  const counter = useCounter();
+  return <article>{counter.formattedTime}</article>;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs to build, run and test, skipping
+# those already installed. Node modules are installed by the build (npm ci).
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev libgmock-dev nlohmann-json3-dev
+  nodejs npm
+  # run: WebKit aborts at start without a GL driver; the clips need these GStreamer plugins
+  libgl1-mesa-dri gstreamer1.0-plugins-good gstreamer1.0-libav
+  # tests and `make run` without a display
+  xvfb xauth webkit2gtk-driver dbus-daemon openbox xdotool x11-utils imagemagick
+  python3 python3-gi gir1.2-glib-2.0 fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+
+# A machine that already has Node.js from elsewhere keeps it.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" = nodejs || "$p" = npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

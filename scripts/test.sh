@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every suite through ctest; prints each group's summary
+# and exits non-zero when anything failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset default >/dev/null || exit 1
+cmake --build --preset default || exit 1
+
+status=0
+for label in cpp page e2e; do
+  echo
+  echo "=== $label ==="
+  ctest --preset default -L "^$label\$" || status=1
+done
+exit $status
