@@ -1,9 +1,21 @@
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vitest/config";
 
 // Two projects: the page's unit tests (fast, Node or happy-dom) and the end-to-end
 // suite, which drives the built program and so runs one file at a time.
 export default defineConfig({
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  // The bundler imports SVG files as text; do the same in tests.
+  plugins: [
+    {
+      name: "svg-as-text",
+      enforce: "pre",
+      load(id: string) {
+        if (!id.endsWith(".svg")) return null;
+        return `export default ${JSON.stringify(readFileSync(id, "utf8"))};`;
+      },
+    },
+  ],
   test: {
     projects: [
       {
