@@ -1,10 +1,14 @@
-import { TimerCard } from "./timer-card/TimerCard";
 import { TasksPanel } from "./tasks/TasksPanel";
+import { StatusLine } from "./timer-card/StatusLine";
+import { TimerCard } from "./timer-card/TimerCard";
 
 export function PageRoot() {
   return (
     <main>
-      <TimerCard />
+      <section>
+        <TimerCard />
+        <StatusLine />
+      </section>
       <TasksPanel />
     </main>
   );
