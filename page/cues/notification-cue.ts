@@ -1,0 +1,77 @@
+// Announces the end of a focus period or a short break with a desktop notification.
+import type { App } from "../app-types";
+import type { CounterView } from "../engine/counter-types";
+import type { NotificationPort, LogPort } from "../platform/ports";
+
+export const NOTIFICATION_TITLE = "Fokusari";
+export const NOTIFICATION_ICON = "/favicon-focus-128x128.png";
+
+/**
+ * What to announce when the period shown by `counter` has just run out, or null.
+ * The long-break test is the one the mode change applies to the same record, so
+ * the text always names the break that follows.
+ */
+export function periodEndMessage(counter: CounterView): string | null {
+  switch (counter.mode) {
+    case "Pomodoro":
+      return counter.pomodoroCount % counter.timers.LongBreakInterval === 0
+        ? "Time for a long break!"
+        : "Time for a short break!";
+    case "Short Break":
+      return "Time to focus!";
+    case "Long Break":
+      return null;
+  }
+}
+
+/** Asks for permission unless the interface is missing or the user said no for good. */
+export function askNotificationPermission(notifications: NotificationPort, log: LogPort): void {
+  if (!notifications.available || notifications.permission() === "denied") return;
+  // Nobody waits for the answer; the interface keeps it as its permission state.
+  notifications.requestPermission().catch((error: unknown) => log.error(error));
+}
+
+/** Shows the notification only when it is allowed; a failure never stops the timer. */
+export function raiseNotification(
+  notifications: NotificationPort,
+  log: LogPort,
+  title: string,
+  body: string,
+): void {
+  if (!notifications.available || notifications.permission() !== "granted") return;
+  try {
+    notifications.show(title, { body, icon: NOTIFICATION_ICON });
+  } catch (error) {
+    log.error(error);
+  }
+}
+
+/** Three responses to the Counter store, in this order within the cue's slot. */
+export function installNotificationCue(app: App): void {
+  const { runtime, ports } = app;
+  const { notifications, log } = ports;
+
+  // Once, when the page starts: an empty watch list never changes again.
+  runtime.observe("notificationCue", {
+    watch: () => [],
+    respond: () => askNotificationPermission(notifications, log),
+  });
+
+  // Every start or resume, by the play button or by auto-start.
+  runtime.observe("notificationCue", {
+    watch: ({ counter }) => [counter.isRunning],
+    respond: ({ counter }) => {
+      if (counter.isRunning) askNotificationPermission(notifications, log);
+    },
+  });
+
+  // The publish that shows 00:00 still carries the mode that ended and its count.
+  runtime.observe("notificationCue", {
+    watch: ({ counter }) => [counter.isFinished, counter.mode, counter.timers, counter.pomodoroCount],
+    respond: ({ counter }) => {
+      if (!counter.isFinished) return;
+      const body = periodEndMessage(counter);
+      if (body !== null) raiseNotification(notifications, log, NOTIFICATION_TITLE, body);
+    },
+  });
+}
