@@ -13,6 +13,8 @@ packages=(
   # tests and `make run` without a display
   xvfb xauth webkit2gtk-driver dbus-daemon openbox xdotool x11-utils imagemagick
   python3 python3-gi gir1.2-glib-2.0 fonts-dejavu-core
+  # validators of the desktop entry and the AppStream metadata
+  desktop-file-utils appstream
 )
 
 missing=()
