@@ -1,0 +1,128 @@
+import type { JSX } from "preact";
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import { useApp } from "../hooks";
+import { EstPomodorosField } from "./EstPomodorosField";
+import { blurWithin } from "./focus";
+import { estimateToSave } from "./estimate";
+import "./TaskCards.css";
+
+const START_ESTIMATE = 1;
+
+/**
+ * The card that adds tasks. Shown while the store's card flag is set; what it holds
+ * is its own and goes with it when it closes.
+ */
+export function AddTaskCard() {
+  const app = useApp();
+  const [name, setName] = useState("");
+  // The estimate is read in the same event that the field's rewrite reports it.
+  const estimate = useRef<number | null>(START_ESTIMATE);
+  // Bumped when a press outside closes the card, so that a card kept open by the
+  // same gesture (the "Add Task" button toggling it back) starts empty.
+  const [generation, setGeneration] = useState(0);
+  const cardRef = useRef<HTMLDivElement>(null);
+  const nameRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    const input = nameRef.current;
+    if (!input) return;
+    input.focus({ preventScroll: true });
+    // Only an opening card brings itself into view; a reset one is already there.
+    if (generation === 0) input.scrollIntoView?.({ behavior: "smooth", block: "center", inline: "center" });
+  }, [generation]);
+
+  // A press that both starts and ends outside the card closes it, on release, so the
+  // click that follows already finds the card gone.
+  useEffect(() => {
+    let startedOutside = false;
+    const outside = (event: PointerEvent) => {
+      const card = cardRef.current;
+      return !!card && event.target instanceof Node && !card.contains(event.target);
+    };
+    const onDown = (event: PointerEvent) => {
+      startedOutside = event.isPrimary && event.button === 0 && outside(event);
+    };
+    const onUp = (event: PointerEvent) => {
+      const close = startedOutside && event.isPrimary && event.button === 0 && outside(event);
+      startedOutside = false;
+      if (!close) return;
+      setName("");
+      estimate.current = START_ESTIMATE;
+      setGeneration((n) => n + 1);
+      app.tasks.closeCard();
+    };
+    document.addEventListener("pointerdown", onDown, true);
+    document.addEventListener("pointerup", onUp, true);
+    return () => {
+      document.removeEventListener("pointerdown", onDown, true);
+      document.removeEventListener("pointerup", onUp, true);
+    };
+  }, [app]);
+
+  const save = () => {
+    blurWithin(cardRef.current);
+    const input = nameRef.current;
+    // The input holds what was typed even before the next render.
+    const typed = input?.value ?? name;
+    if (typed.trim() === "") {
+      input?.focus();
+      return;
+    }
+    app.tasks.addTask({
+      id: app.tasks.newTaskId(),
+      name: typed,
+      estimatedPomodoros: estimateToSave(estimate.current, START_ESTIMATE),
+      isCompleted: false,
+      pomodoroCount: 0,
+    });
+    setName("");
+    input?.focus();
+  };
+
+  const onNameKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Enter" && !event.isComposing) {
+      event.preventDefault();
+      save();
+    }
+  };
+
+  return (
+    <div ref={cardRef} class="task-card task-card--add animate__bounceIn" role="group" aria-label="Add task">
+      <div class="task-card__body" key={generation}>
+        {name === "" && (
+          <span class="task-card__placeholder task-card__placeholder--italic" aria-hidden="true">
+            What are you working on?
+          </span>
+        )}
+        <input
+          ref={nameRef}
+          class="task-card__name"
+          type="text"
+          aria-label="Task name"
+          placeholder=""
+          autoComplete="off"
+          value={name}
+          onInput={(event) => setName(event.currentTarget.value)}
+          onKeyDown={onNameKeyDown}
+        />
+        <EstPomodorosField
+          estimatedPomodoros={START_ESTIMATE}
+          onEstimatedPomodorosChange={(value) => {
+            estimate.current = value;
+          }}
+        />
+      </div>
+      <div class="task-card__footer">
+        <div class="task-card__actions">
+          <button type="button" class="task-card__button task-card__button--plain" onClick={() => app.tasks.toggleCard()}>
+            Cancel
+          </button>
+          <button type="button" class="task-card__button task-card__button--save" onClick={save}>
+            Save
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,90 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import type { Task } from "../../tasks/task-types";
+import { useApp, useTasks } from "../hooks";
+import { Icon } from "../icons";
+import { EditTaskCard } from "./EditTaskCard";
+import "./TaskRow.css";
+
+export interface TaskRowProps {
+  task: Task;
+}
+
+/** One task of the list, or its edit card while the row is in edit mode. */
+export function TaskRow({ task }: TaskRowProps) {
+  const app = useApp();
+  const { selectedTask } = useTasks();
+  const [editing, setEditing] = useState(false);
+  // After the edit card closes, the keyboard user lands back on the edit button.
+  const returnFocus = useRef(false);
+  const editButton = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!editing && returnFocus.current) {
+      returnFocus.current = false;
+      editButton.current?.focus();
+    }
+  }, [editing]);
+
+  if (editing) {
+    return (
+      <div role="listitem">
+        <EditTaskCard
+          task={task}
+          closeEditTask={() => {
+            returnFocus.current = true;
+            setEditing(false);
+          }}
+        />
+      </div>
+    );
+  }
+
+  const isCurrent = task.id === selectedTask.id;
+  const select = () => {
+    if (!isCurrent) app.tasks.onSelectTask(task.id);
+  };
+  const label = task.name === "" ? "unnamed task" : task.name;
+
+  return (
+    <div role="listitem" class={`task-row${isCurrent ? " task-row--current" : ""}`}>
+      <div class="task-row__main">
+        <button
+          type="button"
+          class="task-row__toggle"
+          role="checkbox"
+          aria-checked={task.isCompleted}
+          aria-label={`Completed: ${label}`}
+          onClick={() => app.tasks.updateTask({ ...task, isCompleted: !task.isCompleted })}
+        >
+          <Icon name="CheckCircle" size={32} weight={task.isCompleted ? "fill" : "regular"} />
+        </button>
+        <button
+          type="button"
+          class={`task-row__name${task.isCompleted ? " task-row__name--completed" : ""}`}
+          aria-current={isCurrent ? "true" : undefined}
+          onClick={select}
+        >
+          {task.name}
+        </button>
+      </div>
+      <div class="task-row__spacer" onClick={select} />
+      <div class="task-row__end">
+        <span class="task-row__count">
+          <span class="task-row__done">{task.pomodoroCount}</span>
+          <span class="task-row__of">/</span>
+          <span class="task-row__estimate">{task.estimatedPomodoros}</span>
+        </span>
+        <button
+          ref={editButton}
+          type="button"
+          class="task-row__edit"
+          aria-label={`Edit ${label}`}
+          onClick={() => setEditing(true)}
+        >
+          <Icon name="DotsThreeOutlineVertical" size={24} weight="fill" color="#000000" />
+        </button>
+      </div>
+    </div>
+  );
+}

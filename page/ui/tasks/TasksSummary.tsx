@@ -1,0 +1,22 @@
+import { useApp, useSnapshot } from "../hooks";
+import { finishTime } from "./finish-time";
+import "./TasksSummary.css";
+
+/** Planned total and when it would be reached; recomputed on every publish of either store. */
+export function TasksSummary() {
+  const app = useApp();
+  const { counter, tasks } = useSnapshot();
+  const finish = finishTime(app.ports.clock.now(), counter.timers.Pomodoro, tasks.totalPomodoros);
+  return (
+    <div class="tasks-summary">
+      <span class="tasks-summary__label">Pomos:</span>
+      <span class="tasks-summary__value tasks-summary__count">
+        {` ${counter.pomodoroCount} `}
+      </span>
+      <span class="tasks-summary__slash">/</span>
+      <span class="tasks-summary__value tasks-summary__total">{` ${tasks.totalPomodoros}`}</span>
+      <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>
+      <span class="tasks-summary__value tasks-summary__finish">{` ${finish}`}</span>
+    </div>
+  );
+}
