@@ -26,5 +26,7 @@ await esbuild.build({
   jsx: "automatic",
   jsxImportSource: "preact",
   loader: { ".svg": "text" },
+  // Fonts are served from the bundle's own paths, not inlined into the style sheet.
+  external: ["/_next/*"],
   logLevel: "warning",
 });
