@@ -2,6 +2,8 @@
 // side-effect observers in their fixed order, runs the start pass, then renders.
 import { render } from "preact";
 
+import "./ui/theme/global.css";
+
 import { createApp } from "./app";
 import { createBrowserPorts } from "./platform/browser";
 import { installCues } from "./cues/install";

@@ -1,8 +1,202 @@
+import { useRef, useState } from "preact/hooks";
+
+import { useApp } from "../hooks";
+import { Icon } from "../icons";
+import { Modal } from "../widgets/Modal";
+import { NumberField } from "../widgets/NumberField";
+import { Switch } from "../widgets/Switch";
+import { checkForm, formFromCounter, isFieldValid, type NumberFieldName, type SettingsForm } from "./form";
+import "./settings.css";
+
 export interface SettingsDialogProps {
   open: boolean;
   onClose(): void;
 }
 
-export function SettingsDialog(_props: SettingsDialogProps) {
-  return null;
+const HEADER_ID = "settingsModal-header";
+const fieldId = (name: string) => `settings-${name.replace(/\s+/g, "")}`;
+
+/**
+ * The timer settings. Closing is submitting: Escape, the backdrop, the close button
+ * and Enter in a number field all submit, and only valid fields let it close.
+ */
+export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
+  // From the first submit of the page's life on, fields are checked as they change.
+  const [checkOnChange, setCheckOnChange] = useState(false);
+  const submitRef = useRef<() => void>(() => {});
+  const closeButton = useRef<HTMLButtonElement>(null);
+
+  return (
+    <Modal
+      id="settingsModal"
+      open={open}
+      onRequestClose={() => submitRef.current()}
+      labelledBy={HEADER_ID}
+      panelId="settingsModal-content"
+      panelClass="settings-panel"
+      initialFocus={closeButton}
+    >
+      <SettingsContent
+        onClose={onClose}
+        submitRef={submitRef}
+        closeButton={closeButton}
+        checkOnChange={checkOnChange}
+        onSubmitted={() => setCheckOnChange(true)}
+      />
+    </Modal>
+  );
+}
+
+interface ContentProps {
+  onClose(): void;
+  submitRef: { current: () => void };
+  closeButton: { current: HTMLButtonElement | null };
+  checkOnChange: boolean;
+  onSubmitted(): void;
+}
+
+/** Mounted afresh at every opening, so the fields start from the store each time. */
+function SettingsContent(props: ContentProps) {
+  const app = useApp();
+  const [form, setForm] = useState<SettingsForm>(() => formFromCounter(app.counter.get()));
+  const [invalid, setInvalid] = useState<ReadonlySet<NumberFieldName>>(new Set());
+  // What the fields show right now, ahead of the next render: a stepper press and an
+  // Escape in quick succession must hand over the stepped value.
+  const formRef = useRef(form);
+  const checkOnChangeRef = useRef(props.checkOnChange);
+  checkOnChangeRef.current = props.checkOnChange;
+  const closed = useRef(false);
+  const inputs = useRef<Partial<Record<NumberFieldName, HTMLInputElement | null>>>({});
+
+  const update = (next: SettingsForm) => {
+    formRef.current = next;
+    setForm(next);
+  };
+
+  const setText = (name: NumberFieldName, text: string) => {
+    update({ ...formRef.current, texts: { ...formRef.current.texts, [name]: text } });
+    if (!checkOnChangeRef.current) return;
+    setInvalid((marked) => {
+      const next = new Set(marked);
+      if (isFieldValid(text)) next.delete(name);
+      else next.add(name);
+      return next;
+    });
+  };
+
+  const submit = () => {
+    if (closed.current) return;
+    const result = checkForm(formRef.current);
+    checkOnChangeRef.current = true;
+    props.onSubmitted();
+    if (!result.ok) {
+      setInvalid(new Set(result.invalid));
+      inputs.current[result.invalid[0]!]?.focus();
+      return;
+    }
+    closed.current = true;
+    setInvalid(new Set());
+    props.onClose();
+    app.counter.saveSettings(result.values);
+  };
+  props.submitRef.current = submit;
+
+  const numberField = (name: NumberFieldName, look: "time" | "interval") => (
+    <NumberField
+      id={fieldId(name)}
+      name={name}
+      class={`number-field--${look}`}
+      value={form.texts[name]}
+      invalid={invalid.has(name)}
+      onChange={(text) => setText(name, text)}
+      inputRef={(element) => {
+        inputs.current[name] = element;
+      }}
+    />
+  );
+
+  return (
+    <>
+      <header id={HEADER_ID} class="settings-header">
+        Settings
+      </header>
+      <button
+        ref={props.closeButton}
+        type="button"
+        class="settings-close"
+        aria-label="Close"
+        onClick={submit}
+      >
+        <CloseIcon />
+      </button>
+      <div class="settings-body">
+        <form
+          noValidate
+          onSubmit={(event) => {
+            event.preventDefault();
+            submit();
+          }}
+        >
+          <h2 class="settings-heading">
+            <Icon name="AccessTimeFilled" size={24} />
+            <span>Timer</span>
+          </h2>
+          <p class="settings-subheading" id="settings-minutes">
+            Time (minutes)
+          </p>
+          <div class="settings-times" role="group" aria-labelledby="settings-minutes">
+            {(["Pomodoro", "Short Break", "Long Break"] as const).map((name) => (
+              <div class="settings-time" key={name}>
+                <label class="settings-time__label" for={fieldId(name)}>
+                  {name}
+                </label>
+                {numberField(name, "time")}
+              </div>
+            ))}
+          </div>
+          <div class="settings-row">
+            <label class="settings-row__label" for={fieldId("autoStartPomodoros")}>
+              Auto Start Pomodoros
+            </label>
+            <Switch
+              id={fieldId("autoStartPomodoros")}
+              name="autoStartPomodoros"
+              checked={form.autoStartPomodoros}
+              onChange={(checked) => update({ ...formRef.current, autoStartPomodoros: checked })}
+            />
+          </div>
+          <div class="settings-row">
+            <label class="settings-row__label" for={fieldId("autoStartBreaks")}>
+              Auto Start Breaks
+            </label>
+            <Switch
+              id={fieldId("autoStartBreaks")}
+              name="autoStartBreaks"
+              checked={form.autoStartBreaks}
+              onChange={(checked) => update({ ...formRef.current, autoStartBreaks: checked })}
+            />
+          </div>
+          <div class="settings-row">
+            <label class="settings-row__label" for={fieldId("LongBreakInterval")}>
+              Long Break interval
+            </label>
+            {numberField("LongBreakInterval", "interval")}
+          </div>
+          {/* Lets Enter in a number field submit; never shown. */}
+          <button type="submit" hidden tabIndex={-1} />
+        </form>
+      </div>
+    </>
+  );
+}
+
+function CloseIcon() {
+  return (
+    <svg viewBox="0 0 24 24" width="0.75rem" height="0.75rem" aria-hidden="true" focusable="false">
+      <path
+        fill="currentColor"
+        d="M.44 21.44a1.49 1.49 0 0 0 2.12 2.12L12 14.12l9.44 9.44a1.49 1.49 0 0 0 2.12-2.12L14.12 12l9.44-9.44A1.49 1.49 0 0 0 21.44.44L12 9.88 2.56.44A1.49 1.49 0 0 0 .44 2.56L9.88 12Z"
+      />
+    </svg>
+  );
 }

@@ -1,0 +1,15 @@
+import type { Snapshot } from "../../engine/runtime-types";
+
+export const LOADING_TITLE = "Fokusari";
+export const LEAVE_PAGE_PROMPT = "Are you sure you want to leave the page?";
+
+/** The live title: the time left, then the current task or what the period is for. */
+export function liveTitle({ counter, tasks }: Snapshot): string {
+  const message =
+    tasks.selectedTask.id !== ""
+      ? tasks.selectedTask.name
+      : counter.mode === "Pomodoro"
+        ? "Time to focus!"
+        : "Time for a break!";
+  return `${counter.formattedTime} | ${message}`;
+}

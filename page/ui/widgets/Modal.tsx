@@ -1,0 +1,105 @@
+import type { ComponentChildren, RefObject } from "preact";
+import { createPortal } from "preact/compat";
+import { useLayoutEffect, useRef } from "preact/hooks";
+
+import "./widgets.css";
+
+export interface ModalProps {
+  open: boolean;
+  /**
+   * Escape, or a press and release both on the backdrop. The modal never closes
+   * itself: the owner decides, by clearing `open`.
+   */
+  onRequestClose(): void;
+  /** Id of the element that names the dialog for assistive technology. */
+  labelledBy: string;
+  id?: string;
+  /** Id and class of the visible box. */
+  panelId?: string;
+  panelClass?: string;
+  /** Takes the focus on opening; the dialog itself when absent. */
+  initialFocus?: RefObject<HTMLElement>;
+  children?: ComponentChildren;
+}
+
+/**
+ * A modal dialog drawn above the whole page, at the top level of the document, so
+ * events inside it never reach the component that owns it. The platform's modal
+ * dialog keeps the page behind inert; the content is rendered only while open.
+ */
+export function Modal(props: ModalProps) {
+  const dialogRef = useRef<HTMLDialogElement>(null);
+  const openRef = useRef(props.open);
+  openRef.current = props.open;
+  const requestRef = useRef(props.onRequestClose);
+  requestRef.current = props.onRequestClose;
+  const pressedOnBackdrop = useRef(false);
+  const returnFocus = useRef<HTMLElement | null>(null);
+  const rootOverflow = useRef("");
+
+  useLayoutEffect(() => {
+    const dialog = dialogRef.current;
+    if (!dialog) return;
+    if (props.open && !dialog.open) {
+      returnFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      rootOverflow.current = document.documentElement.style.overflow;
+      document.documentElement.style.overflow = "hidden";
+      dialog.showModal();
+      (props.initialFocus?.current ?? dialog).focus();
+    } else if (!props.open && dialog.open) {
+      dialog.close();
+    }
+  }, [props.open]);
+
+  const onClose = () => {
+    const dialog = dialogRef.current;
+    // The platform may close a modal on its own (a repeated Escape); the owner still
+    // holds it open, so show it again rather than lose what it guards.
+    if (openRef.current && dialog && !dialog.open) {
+      dialog.showModal();
+      return;
+    }
+    document.documentElement.style.overflow = rootOverflow.current;
+    const target = returnFocus.current;
+    returnFocus.current = null;
+    if (target?.isConnected) target.focus();
+  };
+
+  const dialog = (
+    <dialog
+      ref={dialogRef}
+      id={props.id}
+      class="modal"
+      aria-modal="true"
+      aria-labelledby={props.labelledBy}
+      onKeyDown={(event) => {
+        if (event.key !== "Escape") return;
+        // Handled here so the platform's own close never runs.
+        event.preventDefault();
+        event.stopPropagation();
+        requestRef.current();
+      }}
+      onCancel={(event) => {
+        event.preventDefault();
+        requestRef.current();
+      }}
+      onClose={onClose}
+      onMouseDown={(event) => {
+        pressedOnBackdrop.current = event.target === dialogRef.current;
+      }}
+      onClick={(event) => {
+        event.stopPropagation();
+        const onBackdrop = pressedOnBackdrop.current && event.target === dialogRef.current;
+        pressedOnBackdrop.current = false;
+        if (onBackdrop) requestRef.current();
+      }}
+    >
+      {props.open && (
+        <div id={props.panelId} class={props.panelClass ? `modal__panel ${props.panelClass}` : "modal__panel"}>
+          {props.children}
+        </div>
+      )}
+    </dialog>
+  );
+  return typeof document === "undefined" ? dialog : createPortal(dialog, document.body);
+}

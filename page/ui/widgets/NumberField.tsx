@@ -1,0 +1,137 @@
+import type { Ref } from "preact";
+import { useEffect, useRef } from "preact/hooks";
+
+import { useClock } from "./clock";
+import { filterTyped, parseNumberText, rewriteOnBlur, stepText } from "./numberText";
+import "./widgets.css";
+
+const REPEAT_DELAY_MS = 300;
+const REPEAT_EVERY_MS = 50;
+
+export interface NumberFieldProps {
+  id: string;
+  name: string;
+  /** The field's text; the field has no bounds of its own. */
+  value: string;
+  onChange(text: string): void;
+  invalid?: boolean;
+  inputRef?: Ref<HTMLInputElement>;
+  /** Look of the field, as a class: "number-field--time", "number-field--interval". */
+  class?: string;
+}
+
+/**
+ * A text field for a number with two steppers. A stepper press steps once and,
+ * held, repeats; Up and Down step by 1, by 10 with Shift.
+ */
+export function NumberField(props: NumberFieldProps) {
+  const clock = useClock();
+  // The latest text, ahead of the next render, so held steppers accumulate.
+  const textRef = useRef(props.value);
+  textRef.current = props.value;
+  const onChangeRef = useRef(props.onChange);
+  onChangeRef.current = props.onChange;
+  const ownInput = useRef<HTMLInputElement | null>(null);
+  const repeat = useRef<{ delay?: number; every?: number }>({});
+
+  const change = (text: string) => {
+    if (text === textRef.current) return;
+    textRef.current = text;
+    onChangeRef.current(text);
+  };
+  const step = (by: number) => change(stepText(textRef.current, by));
+
+  const stopRepeat = () => {
+    const { delay, every } = repeat.current;
+    if (delay !== undefined) clock.clearTimeout(delay);
+    if (every !== undefined) clock.clearInterval(every);
+    repeat.current = {};
+  };
+  useEffect(() => stopRepeat, []);
+
+  const startStepping = (by: number) => (event: PointerEvent) => {
+    if (event.button !== 0) return;
+    // Keep the focus in the text so the field keeps its focused look.
+    event.preventDefault();
+    ownInput.current?.focus();
+    stopRepeat();
+    step(by);
+    repeat.current.delay = clock.setTimeout(() => {
+      repeat.current.every = clock.setInterval(() => step(by), REPEAT_EVERY_MS);
+    }, REPEAT_DELAY_MS);
+  };
+
+  const setInput = (element: HTMLInputElement | null) => {
+    ownInput.current = element;
+    const ref = props.inputRef;
+    if (typeof ref === "function") ref(element);
+    else if (ref) ref.current = element;
+  };
+
+  const numeric = parseNumberText(props.value);
+  return (
+    <div class={props.class ? `number-field ${props.class}` : "number-field"}>
+      <input
+        ref={setInput}
+        id={props.id}
+        name={props.name}
+        class="number-field__input"
+        type="text"
+        inputMode="decimal"
+        autoComplete="off"
+        spellcheck={false}
+        role="spinbutton"
+        aria-valuenow={numeric ?? undefined}
+        aria-valuetext={props.value}
+        aria-invalid={props.invalid ? "true" : undefined}
+        value={props.value}
+        onInput={(event) => {
+          const input = event.currentTarget;
+          const typed = input.value;
+          const kept = filterTyped(typed);
+          if (kept !== typed) {
+            const caret = (input.selectionStart ?? typed.length) - (typed.length - kept.length);
+            input.value = kept;
+            input.setSelectionRange(Math.max(0, caret), Math.max(0, caret));
+          }
+          change(kept);
+        }}
+        onKeyDown={(event) => {
+          if (event.key !== "ArrowUp" && event.key !== "ArrowDown") return;
+          event.preventDefault();
+          const size = event.shiftKey ? 10 : 1;
+          step(event.key === "ArrowUp" ? size : -size);
+        }}
+        onBlur={() => change(rewriteOnBlur(textRef.current))}
+      />
+      <div class="number-field__steppers" aria-hidden="true">
+        <div
+          class="number-field__stepper"
+          onPointerDown={startStepping(1)}
+          onPointerUp={stopRepeat}
+          onPointerLeave={stopRepeat}
+          onPointerCancel={stopRepeat}
+        >
+          <Triangle up />
+        </div>
+        <div
+          class="number-field__stepper"
+          onPointerDown={startStepping(-1)}
+          onPointerUp={stopRepeat}
+          onPointerLeave={stopRepeat}
+          onPointerCancel={stopRepeat}
+        >
+          <Triangle />
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function Triangle({ up = false }: { up?: boolean }) {
+  return (
+    <svg viewBox="0 0 24 24" width="0.75em" height="0.75em" fill="currentColor" aria-hidden="true" focusable="false">
+      <path d={up ? "M21 19H3l9-14z" : "M3 5h18l-9 14z"} />
+    </svg>
+  );
+}
