@@ -1,4 +1,4 @@
-import type { JSX } from "preact";
+import type { JSX, RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import { useApp } from "../hooks";
@@ -13,7 +13,12 @@ const START_ESTIMATE = 1;
  * The card that adds tasks. Shown while the store's card flag is set; what it holds
  * is its own and goes with it when it closes.
  */
-export function AddTaskCard() {
+export interface AddTaskCardProps {
+  /** Takes the focus if the card closes while holding it (Cancel from the keyboard). */
+  returnFocusTo?: RefObject<HTMLElement>;
+}
+
+export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
   const app = useApp();
   const [name, setName] = useState("");
   // The estimate is read in the same event that the field's rewrite reports it.
@@ -31,6 +36,15 @@ export function AddTaskCard() {
     // Only an opening card brings itself into view; a reset one is already there.
     if (generation === 0) input.scrollIntoView?.({ behavior: "smooth", block: "center", inline: "center" });
   }, [generation]);
+
+  // Runs before the card leaves the document, while the focus is still inside it.
+  useEffect(
+    () => () => {
+      const active = document.activeElement;
+      if (active && cardRef.current?.contains(active)) returnFocusTo?.current?.focus();
+    },
+    [],
+  );
 
   // A press that both starts and ends outside the card closes it, on release, so the
   // click that follows already finds the card gone.

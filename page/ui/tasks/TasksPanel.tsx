@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useRef } from "preact/hooks";
 
 import { useApp, useTasks } from "../hooks";
 import { Icon } from "../icons";
@@ -13,15 +13,6 @@ export function TasksPanel() {
   const app = useApp();
   const { tasks, isCardOpen } = useTasks();
   const addButton = useRef<HTMLButtonElement>(null);
-  const wasOpen = useRef(isCardOpen);
-
-  // When the add card closes with the focus inside it, the focus would fall to the
-  // document; give it back to the button that opens the card.
-  useEffect(() => {
-    const active = document.activeElement;
-    if (wasOpen.current && !isCardOpen && (active === null || active === document.body)) addButton.current?.focus();
-    wasOpen.current = isCardOpen;
-  }, [isCardOpen]);
 
   return (
     <section class="tasks-panel" aria-labelledby="tasks-panel-title">
@@ -56,7 +47,7 @@ export function TasksPanel() {
           <p>Tasks will be shown here</p>
         </div>
       )}
-      {isCardOpen && <AddTaskCard />}
+      {isCardOpen && <AddTaskCard returnFocusTo={addButton} />}
       {tasks.length > 0 && <TasksSummary />}
     </section>
   );

@@ -1,0 +1,480 @@
+// @vitest-environment happy-dom
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { createApp } from "../../app";
+import type { App } from "../../app-types";
+import { createFakePorts } from "../../platform/fakes";
+import type { Task } from "../../tasks/task-types";
+import { AppContext } from "../hooks";
+import { MENU_CLOSE_MS } from "./TaskOptionsMenu";
+import { TasksPanel } from "./TasksPanel";
+
+let root: HTMLElement | undefined;
+
+afterEach(() => {
+  if (root) render(null, root);
+  root?.remove();
+  root = undefined;
+});
+
+async function mount(options: { now?: number; tasks?: Task[]; selected?: Task } = {}) {
+  const storage: Record<string, string> = {};
+  if (options.tasks) storage.tasks = JSON.stringify(options.tasks);
+  if (options.selected) storage.selectedTask = JSON.stringify(options.selected);
+  const ports = createFakePorts({ now: options.now, storage });
+  const app: App = createApp(ports);
+  app.start();
+  root = document.createElement("div");
+  document.body.append(root);
+  await act(() => {
+    render(
+      <AppContext.Provider value={app}>
+        <TasksPanel />
+      </AppContext.Provider>,
+      root!,
+    );
+  });
+  return { app, ports, root };
+}
+
+function task(id: string, name: string, estimatedPomodoros = 1, more: Partial<Task> = {}): Task {
+  return { id, name, estimatedPomodoros, isCompleted: false, pomodoroCount: 0, ...more };
+}
+
+const $ = <T extends Element = HTMLElement>(selector: string) => {
+  const found = document.querySelector<T>(selector);
+  if (!found) throw new Error(`nothing matches ${selector}`);
+  return found as unknown as T;
+};
+const $$ = (selector: string) => Array.from(document.querySelectorAll<HTMLElement>(selector));
+const byText = (selector: string, text: string) => {
+  const found = $$(selector).find((el) => el.textContent?.trim() === text);
+  if (!found) throw new Error(`no ${selector} with text ${text}`);
+  return found;
+};
+
+async function click(el: Element) {
+  await act(() => {
+    (el as HTMLElement).click();
+  });
+}
+
+async function typeInto(input: HTMLInputElement, text: string) {
+  await act(() => {
+    input.focus();
+    input.value = text;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+async function key(el: Element, keyName: string, init: KeyboardEventInit = {}) {
+  let event!: KeyboardEvent;
+  await act(() => {
+    event = new KeyboardEvent("keydown", { key: keyName, bubbles: true, cancelable: true, ...init });
+    el.dispatchEvent(event);
+  });
+  return event;
+}
+
+async function press(el: Element, type: "pointerdown" | "pointerup") {
+  await act(() => {
+    el.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, button: 0, isPrimary: true }));
+  });
+}
+
+async function blur(el: HTMLElement) {
+  await act(() => el.blur());
+}
+
+const nameInput = () => $<HTMLInputElement>(".task-card__name");
+const estimateInput = () => $<HTMLInputElement>(".est-field__input");
+const rowNames = () => $$(".task-row__name").map((el) => el.textContent);
+
+describe("TasksPanel", () => {
+  it("shows the empty state until the add card opens, and again after Cancel", async () => {
+    const { app } = await mount();
+    expect($('[role="alert"]').textContent).toBe("Tasks will be shown here");
+    expect(document.querySelector(".tasks-summary")).toBeNull();
+
+    await click($(".tasks-panel__add"));
+    expect(app.tasks.get().isCardOpen).toBe(true);
+    expect(document.querySelector('[role="alert"]')).toBeNull();
+    expect(document.activeElement).toBe(nameInput());
+
+    await click(byText(".task-card__button", "Cancel"));
+    expect(app.tasks.get().isCardOpen).toBe(false);
+    expect(document.querySelector('[role="alert"]')).not.toBeNull();
+  });
+
+  it("adds tasks by Enter and by Save, keeping the card open for the next one", async () => {
+    const { app } = await mount();
+    await click($(".tasks-panel__add"));
+
+    await typeInto(nameInput(), "  Write report ");
+    await key(nameInput(), "Enter");
+    expect(nameInput().value).toBe("");
+    expect(document.activeElement).toBe(nameInput());
+
+    await typeInto(estimateInput(), "3");
+    await typeInto(nameInput(), "Review");
+    await click(byText(".task-card__button", "Save"));
+
+    const { tasks, selectedTask, isCardOpen } = app.tasks.get();
+    expect(tasks.map((t) => [t.name, t.estimatedPomodoros, t.isCompleted, t.pomodoroCount])).toEqual([
+      ["  Write report ", 1, false, 0],
+      ["Review", 3, false, 0],
+    ]);
+    expect(tasks[0]!.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(tasks[0]!.id).not.toBe(tasks[1]!.id);
+    expect(selectedTask.id).toBe(tasks[0]!.id);
+    expect(isCardOpen).toBe(true);
+    // The estimate stays as it was for the next task.
+    expect(estimateInput().value).toBe("3");
+    expect(rowNames()).toEqual(["  Write report ", "Review"]);
+  });
+
+  it("refuses a blank name, keeping the text and the focus", async () => {
+    const { app } = await mount();
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "   ");
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks).toEqual([]);
+    expect(nameInput().value).toBe("   ");
+    expect(document.activeElement).toBe(nameInput());
+  });
+
+  it("closes the add card on a press that starts and ends outside it, not on one that ends there", async () => {
+    const { app } = await mount({ tasks: [task("a", "Alpha")] });
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "draft");
+
+    // Started inside (selecting text, say) and released outside: stays open.
+    await press(nameInput(), "pointerdown");
+    await press(document.body, "pointerup");
+    expect(app.tasks.get().isCardOpen).toBe(true);
+
+    await press(document.body, "pointerdown");
+    await press(document.body, "pointerup");
+    expect(app.tasks.get().isCardOpen).toBe(false);
+    expect(document.querySelector(".task-card")).toBeNull();
+  });
+
+  it("gives a new empty card when 'Add Task' is clicked while the card holds text", async () => {
+    const { app } = await mount();
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "half typed");
+    await typeInto(estimateInput(), "4");
+
+    const add = $(".tasks-panel__add");
+    await press(add, "pointerdown");
+    await press(add, "pointerup");
+    await click(add);
+
+    expect(app.tasks.get().isCardOpen).toBe(true);
+    expect(nameInput().value).toBe("");
+    expect(estimateInput().value).toBe("1");
+  });
+
+  it("closes the add card and selects the task whose name was clicked", async () => {
+    const { app } = await mount({ tasks: [task("a", "Alpha"), task("b", "Beta")], selected: task("a", "Alpha") });
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "draft");
+
+    const beta = byText(".task-row__name", "Beta");
+    await press(beta, "pointerdown");
+    await press(beta, "pointerup");
+    await click(beta);
+
+    expect(app.tasks.get().isCardOpen).toBe(false);
+    expect(app.tasks.get().selectedTask.id).toBe("b");
+  });
+
+  it("keeps what is typed in an open card while the timer ticks", async () => {
+    const { app, ports } = await mount({ tasks: [task("a", "Alpha", 2)] });
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "keep me");
+    await typeInto(estimateInput(), "7");
+    await click($(".task-row__edit"));
+    const editName = $<HTMLInputElement>(".task-card__name--edit");
+    await typeInto(editName, "Alpha renamed");
+
+    await act(() => app.counter.toggleRun());
+    for (let second = 0; second < 3; second++) await act(() => ports.clock.advance(1000));
+    expect(app.counter.get().formattedTime).toBe("24:57");
+
+    const [editCard, addCard] = [$(".task-card--edit"), $(".task-card--add")];
+    expect(editCard.querySelector<HTMLInputElement>(".task-card__name")!.value).toBe("Alpha renamed");
+    expect(addCard.querySelector<HTMLInputElement>(".task-card__name")!.value).toBe("keep me");
+    expect(addCard.querySelector<HTMLInputElement>(".est-field__input")!.value).toBe("7");
+  });
+});
+
+describe("TaskRow", () => {
+  const twoTasks = () => mount({ tasks: [task("a", "Alpha", 2), task("b", "Beta", 1)], selected: task("a", "Alpha", 2) });
+
+  it("ticks a task off and back, keeping the current task current", async () => {
+    const { app } = await twoTasks();
+    const toggle = $$(".task-row__toggle")[0]!;
+    await click(toggle);
+    expect(app.tasks.get().tasks[0]).toMatchObject({ id: "a", isCompleted: true });
+    expect(app.tasks.get().selectedTask.id).toBe("a");
+    expect($$(".task-row__toggle")[0]!.getAttribute("aria-checked")).toBe("true");
+    expect($$(".task-row__name")[0]!.classList).toContain("task-row__name--completed");
+
+    await click($$(".task-row__toggle")[0]!);
+    expect(app.tasks.get().tasks[0]!.isCompleted).toBe(false);
+  });
+
+  it("selects by name or spacer, and never re-selects the current task", async () => {
+    const { app } = await twoTasks();
+    const select = vi.spyOn(app.tasks, "onSelectTask");
+
+    await click(byText(".task-row__name", "Alpha"));
+    await click($$(".task-row__spacer")[0]!);
+    expect(select).not.toHaveBeenCalled();
+
+    await click($$(".task-row__spacer")[1]!);
+    expect(select).toHaveBeenCalledWith("b");
+    expect(app.tasks.get().selectedTask.id).toBe("b");
+    expect($$(".task-row")[1]!.classList).toContain("task-row--current");
+    expect($$(".task-row")[0]!.classList).not.toContain("task-row--current");
+
+    // The count and the card's padding do nothing.
+    await click($$(".task-row__count")[0]!);
+    await click($$(".task-row")[0]!);
+    expect(app.tasks.get().selectedTask.id).toBe("b");
+  });
+
+  it("edits a task in place: Save keeps completion and credits, Cancel drops the changes", async () => {
+    const { app } = await mount({
+      tasks: [task("a", "Alpha", 2, { isCompleted: true, pomodoroCount: 3 }), task("b", "Beta")],
+      selected: task("a", "Alpha", 2, { isCompleted: true, pomodoroCount: 3 }),
+    });
+    await click($$(".task-row__edit")[0]!);
+    const edit = $<HTMLInputElement>(".task-card__name--edit");
+    expect(document.activeElement).toBe(edit);
+    expect(edit.value).toBe("Alpha");
+    expect(estimateInput().value).toBe("2");
+
+    await typeInto(edit, " Alpha 2 ");
+    await typeInto(estimateInput(), "5");
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks[0]).toEqual(task("a", " Alpha 2 ", 5, { isCompleted: true, pomodoroCount: 3 }));
+    expect(app.tasks.get().selectedTask.name).toBe(" Alpha 2 ");
+    expect(document.querySelector(".task-card")).toBeNull();
+    expect(document.activeElement).toBe($$(".task-row__edit")[0]);
+
+    await click($$(".task-row__edit")[1]!);
+    await typeInto($<HTMLInputElement>(".task-card__name--edit"), "changed");
+    await click(byText(".task-card__button", "Cancel"));
+    expect(app.tasks.get().tasks[1]!.name).toBe("Beta");
+    expect(rowNames()).toEqual([" Alpha 2 ", "Beta"]);
+  });
+
+  it("saves an empty name from the edit card and deletes without asking", async () => {
+    const { app } = await twoTasks();
+    await click($$(".task-row__edit")[1]!);
+    await typeInto($<HTMLInputElement>(".task-card__name--edit"), "");
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks[1]!.name).toBe("");
+
+    await click($$(".task-row__edit")[0]!);
+    await click(byText(".task-card__button", "Delete"));
+    expect(app.tasks.get().tasks.map((t) => t.id)).toEqual(["b"]);
+    expect(app.tasks.get().selectedTask.id).toBe("");
+  });
+});
+
+describe("estimate in the cards", () => {
+  async function addWithEstimate(typed: string) {
+    const { app } = await mount();
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "Task");
+    await typeInto(estimateInput(), typed);
+    await click(byText(".task-card__button", "Save"));
+    return { app, shown: estimateInput().value, saved: app.tasks.get().tasks[0]?.estimatedPomodoros };
+  }
+
+  it.each([
+    ["25", 20, "20"],
+    ["0", 1, "1"],
+    ["1.5", 1, "1.5"],
+    ["1e1", 10, "10"],
+    // An emptied field saves the card's starting estimate rather than no number.
+    ["", 1, ""],
+    ["e", 1, ""],
+    ["-", 1, "1"],
+  ])("typed %j: the add card saves %d and the field shows %j", async (typed, saved, shown) => {
+    expect(await addWithEstimate(typed)).toMatchObject({ saved, shown });
+  });
+
+  it("keeps the task's estimate when the edit card's field was emptied", async () => {
+    const { app } = await mount({ tasks: [task("a", "Alpha", 6)] });
+    await click($(".task-row__edit"));
+    await typeInto(estimateInput(), "");
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks[0]!.estimatedPomodoros).toBe(6);
+    expect(app.tasks.get().totalPomodoros).toBe(6);
+  });
+});
+
+describe("EstPomodorosField", () => {
+  async function openField() {
+    const ctx = await mount();
+    await click($(".tasks-panel__add"));
+    estimateInput().focus();
+    return ctx;
+  }
+
+  it("steps with the arrows, Shift and Home/End, within 1..20", async () => {
+    await openField();
+    const input = estimateInput();
+    const steps: [string, KeyboardEventInit, string][] = [
+      ["ArrowUp", {}, "2"],
+      ["ArrowUp", { shiftKey: true }, "12"],
+      ["ArrowUp", { shiftKey: true }, "20"],
+      ["ArrowUp", {}, "20"],
+      ["ArrowDown", {}, "19"],
+      ["Home", {}, "1"],
+      ["ArrowDown", {}, "1"],
+      ["End", {}, "20"],
+      ["ArrowDown", { shiftKey: true }, "10"],
+    ];
+    for (const [name, init, expected] of steps) {
+      const event = await key(input, name, init);
+      expect(event.defaultPrevented).toBe(true);
+      expect(input.value, `${name} ${JSON.stringify(init)}`).toBe(expected);
+    }
+    await typeInto(input, "");
+    await key(input, "ArrowDown");
+    expect(input.value).toBe("1");
+  });
+
+  it("refuses other characters unless a modifier is held, and filters pastes", async () => {
+    await openField();
+    const input = estimateInput();
+    expect((await key(input, "a")).defaultPrevented).toBe(true);
+    expect((await key(input, " ")).defaultPrevented).toBe(true);
+    expect((await key(input, "7")).defaultPrevented).toBe(false);
+    expect((await key(input, "e")).defaultPrevented).toBe(false);
+    expect((await key(input, "v", { ctrlKey: true })).defaultPrevented).toBe(false);
+    expect((await key(input, "Backspace")).defaultPrevented).toBe(false);
+
+    await typeInto(input, "");
+    await act(() => {
+      const paste = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
+      Object.defineProperty(paste, "clipboardData", { value: { getData: () => "1 2x" } });
+      input.dispatchEvent(paste);
+    });
+    expect(input.value).toBe("12");
+  });
+
+  it("repeats a held stepper after 300 ms, then every 50 ms, and stops at the bound", async () => {
+    const { ports } = await openField();
+    const [up] = $$(".est-field__stepper");
+    await press(up!, "pointerdown");
+    expect(estimateInput().value).toBe("2");
+    await act(() => ports.clock.advance(299));
+    expect(estimateInput().value).toBe("2");
+    await act(() => ports.clock.advance(1));
+    expect(estimateInput().value).toBe("3");
+    await act(() => ports.clock.advance(100));
+    expect(estimateInput().value).toBe("5");
+    await press(up!, "pointerup");
+    await act(() => ports.clock.advance(1000));
+    expect(estimateInput().value).toBe("5");
+
+    await press(up!, "pointerdown");
+    await act(() => ports.clock.advance(5000));
+    expect(estimateInput().value).toBe("20");
+    expect((up as HTMLButtonElement).disabled).toBe(true);
+    expect(($$(".est-field__stepper")[1] as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("rewrites its text on leaving and reports the rewritten estimate", async () => {
+    const { app } = await openField();
+    const input = estimateInput();
+    await typeInto(input, "07");
+    await blur(input);
+    expect(input.value).toBe("7");
+    await typeInto(nameInput(), "x");
+    await key(nameInput(), "Enter");
+    expect(app.tasks.get().tasks[0]!.estimatedPomodoros).toBe(7);
+  });
+});
+
+describe("TaskOptionsMenu", () => {
+  const withFinished = () =>
+    mount({
+      tasks: [task("a", "Alpha", 2, { isCompleted: true }), task("b", "Beta", 3)],
+      selected: task("a", "Alpha", 2, { isCompleted: true }),
+    });
+  const button = () => $('button[aria-label="Task options"]');
+  const menu = () => document.querySelector<HTMLElement>('[role="menu"]');
+
+  it("clears finished tasks, then all tasks, closing on each choice", async () => {
+    const { app, ports } = await withFinished();
+    await click(button());
+    expect(button().getAttribute("aria-expanded")).toBe("true");
+    await click(byText('[role="menuitem"]', "Clear finished tasks"));
+    expect(app.tasks.get().tasks.map((t) => t.id)).toEqual(["b"]);
+    expect(app.tasks.get().selectedTask.id).toBe("");
+    expect(button().getAttribute("aria-expanded")).toBe("false");
+    await act(() => ports.clock.advance(MENU_CLOSE_MS));
+    expect(menu()).toBeNull();
+
+    await click(button());
+    await click(byText('[role="menuitem"]', "Clear all tasks"));
+    expect(app.tasks.get().tasks).toEqual([]);
+    expect($('[role="alert"]')).toBeTruthy();
+  });
+
+  it("moves between items with the arrows and closes on Escape, giving the focus back", async () => {
+    const { ports } = await withFinished();
+    await click(button());
+    const [first, second] = $$('[role="menuitem"]');
+    await key(menu()!, "ArrowDown");
+    expect(document.activeElement).toBe(first);
+    await key(menu()!, "ArrowDown");
+    expect(document.activeElement).toBe(second);
+    await key(menu()!, "ArrowDown");
+    expect(document.activeElement).toBe(first);
+    await key(menu()!, "ArrowUp");
+    expect(document.activeElement).toBe(second);
+
+    await key(menu()!, "Escape");
+    expect(document.activeElement).toBe(button());
+    await act(() => ports.clock.advance(MENU_CLOSE_MS));
+    expect(menu()).toBeNull();
+  });
+
+  it("closes on a press outside without acting", async () => {
+    const { app, ports } = await withFinished();
+    await click(button());
+    await press(document.body, "pointerdown");
+    await act(() => ports.clock.advance(MENU_CLOSE_MS));
+    expect(menu()).toBeNull();
+    expect(app.tasks.get().tasks).toHaveLength(2);
+  });
+});
+
+describe("TasksSummary", () => {
+  it("shows the total and the finish time, and follows the clock on the next publish", async () => {
+    const tenOClock = new Date(2026, 0, 15, 10, 0).getTime();
+    const { app, ports } = await mount({
+      now: tenOClock,
+      tasks: [task("a", "Alpha", 1, { isCompleted: true }), task("b", "Beta", 3)],
+    });
+    const text = () => $(".tasks-summary").textContent;
+    expect(text()).toBe(`Pomos: ${app.counter.get().pomodoroCount} / 4Finish At: 11:40`);
+
+    await act(() => app.counter.toggleRun());
+    await act(() => ports.clock.advance(60_000));
+    expect($(".tasks-summary__finish").textContent).toBe(" 11:41");
+
+    await act(() => app.tasks.clearAllTasks());
+    expect(document.querySelector(".tasks-summary")).toBeNull();
+  });
+});
