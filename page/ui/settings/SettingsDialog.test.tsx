@@ -1,0 +1,246 @@
+// @vitest-environment happy-dom
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { useState } from "preact/hooks";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+
+import type { App } from "../../app-types";
+import type { SettingsValues } from "../../engine/counter-types";
+import { AppContext } from "../hooks";
+import { SettingsDialog } from "./SettingsDialog";
+import { makeTestApp, type TestApp } from "./testApp";
+
+let host: HTMLElement;
+let app: TestApp;
+let closes: number;
+
+function Harness({ app }: { app: App }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <AppContext.Provider value={app}>
+      <button id="menu" onClick={() => setOpen(true)}>
+        Menu
+      </button>
+      <SettingsDialog
+        open={open}
+        onClose={() => {
+          closes += 1;
+          setOpen(false);
+        }}
+      />
+    </AppContext.Provider>
+  );
+}
+
+beforeEach(() => {
+  closes = 0;
+  app = makeTestApp();
+  host = document.createElement("div");
+  document.body.appendChild(host);
+  act(() => render(<Harness app={app} />, host));
+});
+
+afterEach(() => {
+  act(() => render(null, host));
+  host.remove();
+});
+
+const dialog = () => document.getElementById("settingsModal") as HTMLDialogElement;
+const field = (name: string) => dialog().querySelector<HTMLInputElement>(`input[name="${name}"]`)!;
+const isOpen = () => dialog().open;
+
+function open() {
+  const menu = document.getElementById("menu") as HTMLButtonElement;
+  menu.focus();
+  act(() => menu.click());
+}
+
+function type(name: string, text: string) {
+  const input = field(name);
+  act(() => {
+    input.focus();
+    input.value = text;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+function key(target: Element, key: string, init: KeyboardEventInit = {}) {
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+  });
+}
+
+const escape = () => key(document.activeElement ?? dialog(), "Escape");
+
+/** A press and a release, each on its own element; the click lands where they meet. */
+function pressAndRelease(down: Element, up: Element) {
+  act(() => {
+    down.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    up.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+    const shared = down === up || down.contains(up) ? down : up.contains(down) ? up : dialog();
+    shared.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+  });
+}
+
+const defaults: SettingsValues = {
+  pomodoro: 25,
+  shortBreak: 5,
+  longBreak: 15,
+  longBreakInterval: 4,
+  autoStartPomodoros: false,
+  autoStartBreaks: false,
+};
+
+describe("settings dialog", () => {
+  it("opens with the store's values and the focus on the close button", () => {
+    app.setCounter({ timers: { Pomodoro: 50, "Short Break": 10, "Long Break": 15, LongBreakInterval: 3 }, autoStartBreaks: true });
+    open();
+    expect(isOpen()).toBe(true);
+    expect(["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].map((name) => field(name).value)).toEqual([
+      "50",
+      "10",
+      "15",
+      "3",
+    ]);
+    expect(field("autoStartPomodoros").checked).toBe(false);
+    expect(field("autoStartBreaks").checked).toBe(true);
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Close");
+  });
+
+  it("closes on the close button and hands every value over, changed or not", () => {
+    open();
+    act(() => (document.activeElement as HTMLButtonElement).click());
+    expect(closes).toBe(1);
+    expect(isOpen()).toBe(false);
+    expect(app.saved).toEqual([defaults]);
+    expect(document.activeElement?.id).toBe("menu");
+  });
+
+  it("stays open while a field is invalid, then follows every change", () => {
+    open();
+    type("Pomodoro", "");
+    // Before the first submit a change is not checked.
+    expect(field("Pomodoro").getAttribute("aria-invalid")).toBeNull();
+    escape();
+    expect(isOpen()).toBe(true);
+    expect(closes).toBe(0);
+    expect(app.saved).toEqual([]);
+    expect(field("Pomodoro").getAttribute("aria-invalid")).toBe("true");
+    expect(document.activeElement).toBe(field("Pomodoro"));
+
+    type("Pomodoro", "30");
+    expect(field("Pomodoro").getAttribute("aria-invalid")).toBeNull();
+    type("Short Break", "0");
+    expect(field("Short Break").getAttribute("aria-invalid")).toBe("true");
+    type("Short Break", "5");
+    escape();
+    expect(isOpen()).toBe(false);
+    expect(app.saved).toEqual([{ ...defaults, pomodoro: 30 }]);
+  });
+
+  it.each([
+    [{ "Long Break": "91" }, "Long Break"],
+    [{ LongBreakInterval: "0" }, "LongBreakInterval"],
+    [{ LongBreakInterval: "2.5" }, "LongBreakInterval"],
+    [{ "Short Break": "-" }, "Short Break"],
+    [{ Pomodoro: "." }, "Pomodoro"],
+    [{ LongBreakInterval: "", "Short Break": "100" }, "Short Break"],
+  ] as [Record<string, string>, string][])("refuses %j and focuses %s", (texts, first) => {
+    open();
+    for (const [name, text] of Object.entries(texts)) type(name, text);
+    escape();
+    expect(isOpen()).toBe(true);
+    expect(app.saved).toEqual([]);
+    expect(document.activeElement).toBe(field(first));
+    for (const name of Object.keys(texts)) expect(field(name).getAttribute("aria-invalid")).toBe("true");
+  });
+
+  it("accepts the bounds and whole numbers written with a fraction or leading zero", () => {
+    open();
+    type("Pomodoro", "90");
+    type("Short Break", "05");
+    type("Long Break", "4.0");
+    type("LongBreakInterval", "1");
+    escape();
+    expect(app.saved).toEqual([{ ...defaults, pomodoro: 90, shortBreak: 5, longBreak: 4, longBreakInterval: 1 }]);
+  });
+
+  it("hands over a stepped value when Escape follows at once", () => {
+    open();
+    const up = field("Short Break").parentElement!.querySelectorAll(".number-field__stepper")[0]!;
+    act(() => {
+      up.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 }));
+      up.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+      dialog().dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    });
+    expect(app.saved).toEqual([{ ...defaults, shortBreak: 6 }]);
+  });
+
+  it("repeats a held stepper after 300 ms, then every 50 ms", () => {
+    open();
+    const down = field("Long Break").parentElement!.querySelectorAll(".number-field__stepper")[1]!;
+    act(() => void down.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 })));
+    expect(field("Long Break").value).toBe("14");
+    act(() => app.clock.advance(299));
+    expect(field("Long Break").value).toBe("14");
+    act(() => app.clock.advance(51));
+    expect(field("Long Break").value).toBe("13");
+    act(() => app.clock.advance(100));
+    expect(field("Long Break").value).toBe("11");
+    act(() => void down.dispatchEvent(new PointerEvent("pointerup", { bubbles: true })));
+    act(() => app.clock.advance(1000));
+    expect(field("Long Break").value).toBe("11");
+  });
+
+  it("steps with the arrow keys, by 10 with Shift, past the valid range", () => {
+    open();
+    const interval = field("LongBreakInterval");
+    key(interval, "ArrowUp");
+    key(interval, "ArrowUp", { shiftKey: true });
+    expect(interval.value).toBe("15");
+    for (let i = 0; i < 2; i++) key(interval, "ArrowDown", { shiftKey: true });
+    key(interval, "ArrowDown");
+    expect(interval.value).toBe("-6");
+  });
+
+  it("filters typed characters and rewrites the number on losing the focus", () => {
+    open();
+    type("Pomodoro", "0x7");
+    expect(field("Pomodoro").value).toBe("07");
+    act(() => field("Pomodoro").blur());
+    expect(field("Pomodoro").value).toBe("7");
+  });
+
+  it("closes on a press and release on the backdrop, with the switches as set", () => {
+    open();
+    act(() => field("autoStartBreaks").click());
+    const panel = document.getElementById("settingsModal-content")!;
+    pressAndRelease(panel, dialog());
+    expect(isOpen()).toBe(true);
+    pressAndRelease(dialog(), dialog());
+    expect(isOpen()).toBe(false);
+    expect(app.saved).toEqual([{ ...defaults, autoStartBreaks: true }]);
+  });
+
+  it("starts again from the store at the next opening", () => {
+    open();
+    type("Pomodoro", "40");
+    escape();
+    app.setCounter({ timers: { Pomodoro: 40, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 } });
+    open();
+    expect(field("Pomodoro").value).toBe("40");
+    // Checking on change lasts for the page's life, across openings.
+    type("Pomodoro", "");
+    expect(field("Pomodoro").getAttribute("aria-invalid")).toBe("true");
+  });
+
+  it("keeps its clicks from the element that owns it", () => {
+    let ownerClicks = 0;
+    host.addEventListener("click", () => (ownerClicks += 1));
+    open();
+    ownerClicks = 0;
+    act(() => field("autoStartPomodoros").click());
+    pressAndRelease(dialog(), dialog());
+    expect(ownerClicks).toBe(0);
+  });
+});
