@@ -42,4 +42,9 @@ export interface Runtime {
   /** Views: called after each publish, after the pass, with the published records. */
   subscribe(listener: (snapshot: Snapshot) => void): () => void;
   snapshot(): Snapshot;
+  /**
+   * Runs `fn` as one step: operations called inside it are applied together and
+   * published once. Inside a running step it simply joins that step.
+   */
+  step?<T>(fn: () => T): T;
 }

@@ -1,0 +1,117 @@
+// Keeps the timer lengths and the auto-start flags across restarts: the loader reads
+// them at start and after every change of mode, the saver writes them whenever they
+// change. Both respond last in a pass, the loader first.
+import type { TimerSettings, Timers } from "./counter-types";
+import type { CounterAction } from "./counter-store";
+import type { Runtime } from "./runtime-types";
+import type { StoredValues } from "./stored-values";
+import { isPlainObject, parseJson } from "./stored-values";
+
+export const SETTINGS_KEYS = ["timers", "autoStartPomodoros", "autoStartBreaks"] as const;
+const TIMER_KEYS = ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"] as const;
+
+/** The stored form: the four keys in this order, numbers, no white space. */
+export function timersText(timers: Timers): string {
+  return JSON.stringify({
+    Pomodoro: timers.Pomodoro,
+    "Short Break": timers["Short Break"],
+    "Long Break": timers["Long Break"],
+    LongBreakInterval: timers.LongBreakInterval,
+  });
+}
+
+function lengthValue(value: unknown): number | undefined {
+  // Older records may hold the numbers as decimal text ("5").
+  const number =
+    typeof value === "number"
+      ? value
+      : typeof value === "string" && /^\s*[+-]?\d+(\.\d+)?\s*$/.test(value)
+        ? Number(value)
+        : undefined;
+  // A length with a fraction, or below one, would make a period that never ends.
+  return number !== undefined && Number.isInteger(number) && number >= 1 ? number : undefined;
+}
+
+/** The stored "timers" text as a record, or undefined when it cannot be read as one. */
+export function readTimers(text: string): Timers | undefined {
+  const parsed = parseJson(text);
+  if (!isPlainObject(parsed)) return undefined;
+  const values = TIMER_KEYS.map((key) => lengthValue(parsed[key]));
+  if (values.some((value) => value === undefined)) return undefined;
+  const [pomodoro, shortBreak, longBreak, interval] = values as number[];
+  return {
+    Pomodoro: pomodoro!,
+    "Short Break": shortBreak!,
+    "Long Break": longBreak!,
+    LongBreakInterval: interval!,
+  };
+}
+
+export function readFlag(text: string): boolean | undefined {
+  const parsed = parseJson(text);
+  return typeof parsed === "boolean" ? parsed : undefined;
+}
+
+export function installSettingsPersistence(
+  runtime: Runtime,
+  dispatch: (action: CounterAction) => void,
+  stored: StoredValues,
+): void {
+  // Set when the start-up load found stored values: the saver then leaves storage
+  // alone until those values are applied, so the defaults never replace them.
+  let holdFirstWrite = false;
+  let loaderStarted = false;
+
+  runtime.observe("counterStore", {
+    watch: ({ counter }) => [counter.mode],
+    respond: ({ counter }) => {
+      const atStart = !loaderStarted;
+      loaderStarted = true;
+      const [timersRaw, pomodorosRaw, breaksRaw] = SETTINGS_KEYS.map((key) => stored.read(key));
+      // Only a complete set is loaded; a missing key means the defaults stay.
+      if (!timersRaw || !pomodorosRaw || !breaksRaw) return;
+
+      // What cannot be read keeps the value in effect and is backed up before the
+      // next write replaces it.
+      function pick<T>(key: string, text: string, value: T | undefined, current: T): T {
+        if (value === undefined) {
+          stored.markUnreadable(key, text);
+          return current;
+        }
+        stored.markReadable(key);
+        return value;
+      }
+      const settings: TimerSettings = {
+        timers: pick("timers", timersRaw, readTimers(timersRaw), counter.timers),
+        autoStartPomodoros: pick(
+          "autoStartPomodoros",
+          pomodorosRaw,
+          readFlag(pomodorosRaw),
+          counter.autoStartPomodoros,
+        ),
+        autoStartBreaks: pick(
+          "autoStartBreaks",
+          breaksRaw,
+          readFlag(breaksRaw),
+          counter.autoStartBreaks,
+        ),
+      };
+      dispatch({ type: "[Counter] - Load values from Localstorage", payload: settings });
+      dispatch({ type: "[Counter] - Update minutes", payload: counter.mode });
+      if (atStart) holdFirstWrite = true;
+    },
+  });
+
+  runtime.observe("counterStore", {
+    watch: ({ counter }) => [counter.timers, counter.autoStartPomodoros, counter.autoStartBreaks],
+    respond: ({ counter }) => {
+      if (holdFirstWrite) {
+        holdFirstWrite = false;
+        return;
+      }
+      stored.write("timers", timersText(counter.timers));
+      stored.write("autoStartPomodoros", JSON.stringify(counter.autoStartPomodoros));
+      stored.write("autoStartBreaks", JSON.stringify(counter.autoStartBreaks));
+    },
+  });
+}

@@ -1,0 +1,114 @@
+// The real adapters: the only module besides the audio and notification adapters
+// that touches browser globals. main.tsx is the only caller.
+import { createBrowserAudio } from "./audio";
+import { createBrowserNotifications } from "./notifications";
+import type {
+  ClockPort,
+  DocumentPort,
+  LogPort,
+  MessageBoxPort,
+  Ports,
+  RandomPort,
+  StoragePort,
+} from "./ports";
+
+export function createBrowserClock(): ClockPort {
+  const now =
+    typeof performance !== "undefined" && typeof performance.now === "function"
+      ? () => performance.timeOrigin + performance.now()
+      : () => Date.now();
+  return {
+    now,
+    setTimeout: (fn, ms) => window.setTimeout(fn, ms),
+    clearTimeout: (handle) => window.clearTimeout(handle),
+    setInterval: (fn, ms) => window.setInterval(fn, ms),
+    clearInterval: (handle) => window.clearInterval(handle),
+  };
+}
+
+/** Local storage; when it is unavailable (blocked, full) reads give nothing and writes throw. */
+export function createBrowserStorage(): StoragePort {
+  const area = (): Storage | null => {
+    try {
+      return window.localStorage;
+    } catch {
+      return null;
+    }
+  };
+  return {
+    getItem(key) {
+      try {
+        return area()?.getItem(key) ?? null;
+      } catch {
+        return null;
+      }
+    },
+    setItem(key, value) {
+      const storage = area();
+      if (!storage) throw new Error("local storage is not available");
+      // A full storage throws; the callers log it and go on.
+      storage.setItem(key, value);
+    },
+  };
+}
+
+export function createBrowserMessageBox(): MessageBoxPort {
+  // The host's bridge replaces alert with its native, non-blocking message box.
+  return { alert: (text) => window.alert(text) };
+}
+
+function uuidFromBytes(bytes: Uint8Array): string {
+  bytes[6] = (bytes[6]! & 0x0f) | 0x40;
+  bytes[8] = (bytes[8]! & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+export function createBrowserRandom(): RandomPort {
+  return {
+    uuid() {
+      if (typeof crypto.randomUUID === "function") return crypto.randomUUID().toLowerCase();
+      return uuidFromBytes(crypto.getRandomValues(new Uint8Array(16)));
+    },
+  };
+}
+
+export function createBrowserLog(): LogPort {
+  return {
+    warn: (...args) => console.warn(...args),
+    error: (...args) => console.error(...args),
+  };
+}
+
+export function createBrowserDocument(): DocumentPort {
+  const onBeforeUnload = (event: BeforeUnloadEvent) => {
+    event.preventDefault();
+    // Older engines show the prompt only when a return value is set.
+    event.returnValue = "";
+  };
+  let guarded = false;
+  return {
+    setTitle: (title) => {
+      document.title = title;
+    },
+    setLeaveGuard(active) {
+      if (active === guarded) return;
+      guarded = active;
+      if (active) window.addEventListener("beforeunload", onBeforeUnload);
+      else window.removeEventListener("beforeunload", onBeforeUnload);
+    },
+  };
+}
+
+export function createBrowserPorts(): Ports {
+  return {
+    clock: createBrowserClock(),
+    storage: createBrowserStorage(),
+    messageBox: createBrowserMessageBox(),
+    random: createBrowserRandom(),
+    log: createBrowserLog(),
+    audio: createBrowserAudio(),
+    notifications: createBrowserNotifications(),
+    document: createBrowserDocument(),
+  };
+}

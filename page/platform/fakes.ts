@@ -1,0 +1,265 @@
+// Test doubles for every port: a simulated clock that only moves when told to, an
+// in-memory storage, and recorders for what the page sent out. Tests (engine and
+// components alike) build an App with createApp(createFakePorts()).
+import type {
+  AudioPort,
+  ClockPort,
+  DocumentPort,
+  LogPort,
+  MessageBoxPort,
+  NotificationPermission,
+  NotificationPort,
+  Ports,
+  RandomPort,
+  StoragePort,
+  TimerHandle,
+} from "./ports";
+
+interface PendingTimer {
+  handle: TimerHandle;
+  due: number;
+  /** Repeat period for intervals; undefined for one-shot timers. */
+  every: number | undefined;
+  fn: () => void;
+  /** Creation order, so timers due at the same moment fire in the order set. */
+  order: number;
+}
+
+export interface FakeClock extends ClockPort {
+  /** Moves time forward by `ms`, firing every timer that falls due, in deadline order. */
+  advance(ms: number): void;
+  /** Sets the wall time `now()` reports, without firing or moving any timer. */
+  set(now: number): void;
+  /** How many timers are pending. */
+  pending(): number;
+}
+
+export function createFakeClock(start = 0): FakeClock {
+  // Time elapsed on the simulated clock; timers are due on this scale.
+  let elapsed = 0;
+  // now() = wallOffset + elapsed, so set() can move the wall time alone.
+  let wallOffset = start;
+  let nextHandle = 1;
+  let nextOrder = 0;
+  const timers = new Map<TimerHandle, PendingTimer>();
+
+  function add(fn: () => void, ms: number, repeat: boolean): TimerHandle {
+    const delay = Math.max(0, Number.isFinite(ms) ? ms : 0);
+    const handle = nextHandle++;
+    // An interval of 0 would fire forever within one advance; browsers clamp it too.
+    const every = repeat ? Math.max(1, delay) : undefined;
+    timers.set(handle, { handle, due: elapsed + (every ?? delay), every, fn, order: nextOrder++ });
+    return handle;
+  }
+
+  function nextDue(limit: number): PendingTimer | undefined {
+    let best: PendingTimer | undefined;
+    for (const timer of timers.values()) {
+      if (timer.due > limit) continue;
+      if (!best || timer.due < best.due || (timer.due === best.due && timer.order < best.order)) {
+        best = timer;
+      }
+    }
+    return best;
+  }
+
+  return {
+    now: () => wallOffset + elapsed,
+    setTimeout: (fn, ms) => add(fn, ms, false),
+    setInterval: (fn, ms) => add(fn, ms, true),
+    clearTimeout: (handle) => void timers.delete(handle),
+    clearInterval: (handle) => void timers.delete(handle),
+    advance(ms) {
+      if (!(ms >= 0)) throw new Error(`the clock never runs backwards (advance ${ms})`);
+      const target = elapsed + ms;
+      for (let timer = nextDue(target); timer; timer = nextDue(target)) {
+        elapsed = timer.due;
+        if (timer.every === undefined) {
+          timers.delete(timer.handle);
+        } else {
+          timer.due += timer.every;
+          timer.order = nextOrder++;
+        }
+        timer.fn();
+      }
+      elapsed = target;
+    },
+    set(now) {
+      wallOffset = now - elapsed;
+    },
+    pending: () => timers.size,
+  };
+}
+
+export interface FakeStorage extends StoragePort {
+  /** Every successful write, in order. */
+  readonly writes: Array<[key: string, value: string]>;
+  /** While true, every write throws as a full storage does. */
+  failWrites: boolean;
+  /** Puts values in place without recording them as writes. */
+  seed(values: Record<string, string>): void;
+  /** The stored values as a plain object. */
+  dump(): Record<string, string>;
+}
+
+export function createFakeStorage(initial: Record<string, string> = {}): FakeStorage {
+  const values = new Map<string, string>(Object.entries(initial));
+  const storage: FakeStorage = {
+    writes: [],
+    failWrites: false,
+    getItem: (key) => values.get(key) ?? null,
+    setItem(key, value) {
+      if (storage.failWrites) {
+        const error = new Error("The quota has been exceeded.");
+        error.name = "QuotaExceededError";
+        throw error;
+      }
+      values.set(key, String(value));
+      storage.writes.push([key, String(value)]);
+    },
+    seed(more) {
+      for (const [key, value] of Object.entries(more)) values.set(key, value);
+    },
+    dump: () => Object.fromEntries(values),
+  };
+  return storage;
+}
+
+export interface FakeMessageBox extends MessageBoxPort {
+  readonly texts: string[];
+}
+
+export interface FakeAudio extends AudioPort {
+  /** Paths in the order players were created for them. */
+  readonly loaded: string[];
+  /** Paths in the order they were played. */
+  readonly played: string[];
+  /** While true, play() rejects as a refused autoplay does. */
+  failPlay: boolean;
+}
+
+export interface FakeNotifications extends NotificationPort {
+  available: boolean;
+  /** The current permission; requestPermission() sets it to `answer`. */
+  currentPermission: NotificationPermission;
+  /** What the user answers when asked; "default" leaves the question open. */
+  answer: NotificationPermission;
+  /** How many times permission was asked for. */
+  requests: number;
+  readonly shown: Array<{ title: string; options: { body: string; icon: string } }>;
+}
+
+export interface FakeDocument extends DocumentPort {
+  /** Every title set, in order. */
+  readonly titles: string[];
+  /** The last title set, or "" before any. */
+  readonly title: string;
+  /** Whether the leave-page prompt is installed. */
+  readonly leaveGuard: boolean;
+  /** Every setLeaveGuard call, in order. */
+  readonly guardChanges: boolean[];
+}
+
+export interface FakeLog extends LogPort {
+  readonly warnings: unknown[][];
+  readonly errors: unknown[][];
+}
+
+export interface FakePorts extends Ports {
+  clock: FakeClock;
+  storage: FakeStorage;
+  messageBox: FakeMessageBox;
+  random: RandomPort;
+  log: FakeLog;
+  audio: FakeAudio;
+  notifications: FakeNotifications;
+  document: FakeDocument;
+}
+
+export interface FakePortsOptions {
+  /** Wall time at the start, in ms since the epoch. */
+  now?: number;
+  /** Values already stored when the page starts. */
+  storage?: Record<string, string>;
+}
+
+/** Distinct, well-formed version-4 UUIDs in a predictable sequence. */
+export function createFakeRandom(): RandomPort {
+  let n = 0;
+  return {
+    uuid: () => `00000000-0000-4000-8000-${(++n).toString(16).padStart(12, "0")}`,
+  };
+}
+
+export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
+  const texts: string[] = [];
+  const loaded: string[] = [];
+  const played: string[] = [];
+  const shown: FakeNotifications["shown"] = [];
+  const titles: string[] = [];
+  const guardChanges: boolean[] = [];
+  const warnings: unknown[][] = [];
+  const errors: unknown[][] = [];
+
+  const audio: FakeAudio = {
+    loaded,
+    played,
+    failPlay: false,
+    load(path) {
+      loaded.push(path);
+      return {
+        play: () => {
+          if (audio.failPlay) return Promise.reject(new Error("NotAllowedError"));
+          played.push(path);
+          return Promise.resolve();
+        },
+      };
+    },
+  };
+
+  const notifications: FakeNotifications = {
+    available: true,
+    currentPermission: "default",
+    answer: "granted",
+    requests: 0,
+    shown,
+    permission: () => notifications.currentPermission,
+    requestPermission() {
+      notifications.requests++;
+      if (notifications.currentPermission === "default") {
+        notifications.currentPermission = notifications.answer;
+      }
+      return Promise.resolve(notifications.currentPermission);
+    },
+    show: (title, opts) => void shown.push({ title, options: { ...opts } }),
+  };
+
+  const document: FakeDocument = {
+    titles,
+    guardChanges,
+    get title() {
+      return titles.at(-1) ?? "";
+    },
+    get leaveGuard() {
+      return guardChanges.at(-1) ?? false;
+    },
+    setTitle: (title) => void titles.push(title),
+    setLeaveGuard: (active) => void guardChanges.push(active),
+  };
+
+  return {
+    clock: createFakeClock(options.now ?? 0),
+    storage: createFakeStorage(options.storage),
+    messageBox: { texts, alert: (text) => void texts.push(text) },
+    random: createFakeRandom(),
+    log: {
+      warnings,
+      errors,
+      warn: (...args) => void warnings.push(args),
+      error: (...args) => void errors.push(args),
+    },
+    audio,
+    notifications,
+    document,
+  };
+}
