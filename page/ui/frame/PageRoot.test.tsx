@@ -1,0 +1,77 @@
+// @vitest-environment happy-dom
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it } from "vitest";
+
+import { createApp } from "../../app";
+import { createFakePorts } from "../../platform/fakes";
+import { AppContext } from "../hooks";
+import { PageRoot } from "../PageRoot";
+import { installPageObservers } from "./install";
+
+let root: HTMLElement | undefined;
+
+afterEach(() => {
+  if (root) act(() => render(null, root!));
+  root?.remove();
+  root = undefined;
+});
+
+async function mountPage() {
+  const ports = createFakePorts();
+  const app = createApp(ports);
+  installPageObservers(app);
+  app.start();
+  root = document.createElement("div");
+  document.body.append(root);
+  await act(() => {
+    render(
+      <AppContext.Provider value={app}>
+        <PageRoot />
+      </AppContext.Provider>,
+      root!,
+    );
+  });
+  return { app, ports };
+}
+
+const overlay = () => document.querySelector(".loading-overlay")!;
+const rootColor = (name: string) => document.documentElement.style.getPropertyValue(name);
+
+describe("page root", () => {
+  it("covers the page for the first second, then lets it scroll and stops the loader", async () => {
+    const { ports } = await mountPage();
+    expect(overlay().classList.contains("loading-overlay--shown")).toBe(true);
+    expect(document.querySelector(".bar-loader")).not.toBeNull();
+    expect(document.body.style.overflow).toBe("hidden");
+    expect(ports.document.title).toBe("Fokusari");
+
+    await act(() => ports.clock.advance(999));
+    expect(overlay().classList.contains("loading-overlay--shown")).toBe(true);
+
+    await act(() => ports.clock.advance(1));
+    expect(overlay().classList.contains("loading-overlay--shown")).toBe(false);
+    expect(document.querySelector(".bar-loader")).toBeNull();
+    expect(document.body.style.overflow).toBe("initial");
+    expect(ports.document.title).toBe("25:00 | Time to focus!");
+  });
+
+  it("lays out the overlay and the content section in the main column", async () => {
+    await mountPage();
+    const main = document.querySelector("main")!;
+    expect([...main.children].map((child) => child.tagName)).toEqual(["DIV", "SECTION"]);
+    expect(main.firstElementChild).toBe(overlay());
+  });
+
+  it("publishes the mode's colours on the root element with the mode", async () => {
+    const { app } = await mountPage();
+    expect(rootColor("--primary")).toBe("#0D0404");
+    await act(() => app.counter.skip());
+    expect(app.counter.get().mode).toBe("Short Break");
+    expect([rootColor("--primary"), rootColor("--play-button"), rootColor("--secondary-button")]).toEqual([
+      "#040D06",
+      "rgba(77, 218, 108, 0.62)",
+      "rgba(77, 218, 108, 0.15)",
+    ]);
+  });
+});
