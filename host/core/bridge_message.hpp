@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Messages the page's bridge script sends to the host. Everything arriving here
+// is untrusted text: it is parsed and checked field by field before any of it is
+// acted on, and nothing of it is ever echoed back into script unserialised.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace fokusari::core {
+
+// Larger messages are dropped unread; the page never sends more than a few hundred bytes.
+inline constexpr std::size_t max_bridge_message_bytes = 64 * 1024;
+
+// `alert(text)` from the page: shown in a native message box, never answered.
+struct MessageBoxRequest {
+    std::string text;
+};
+
+// The two one-shot page functions `_<n>` that receive the answer or the refusal.
+struct CallbackIds {
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+};
+
+struct NotificationContent {
+    std::string title;
+    std::optional<std::string> body;
+    std::optional<std::string> icon; // accepted and ignored: desktop notifications carry no picture
+};
+
+enum class NotificationCommand {
+    IsPermissionGranted,
+    RequestPermission,
+    Show,
+};
+
+struct NotificationCall {
+    NotificationCommand command = NotificationCommand::IsPermissionGranted;
+    NotificationContent content; // filled only for Show
+};
+
+// A call of a host module. The ids are valid whenever this exists, so even a call
+// that fails to decode can be refused through the page's error function.
+struct ModuleCall {
+    CallbackIds ids;
+    std::expected<NotificationCall, std::string> call;
+};
+
+using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall>;
+
+// Fails (with a reason for the host's log) when the message cannot be answered at
+// all: not JSON, not an object, unknown kind, or callback ids that are not u32.
+std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
+
+} // namespace fokusari::core

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The host's notification module as the page sees it: permission answers, showing
+// a notification through a port, and the script that delivers each answer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/bridge_message.hpp"
+
+namespace fokusari::core {
+
+// What a desktop notification shows; plain text, escaped by whoever knows the server.
+struct DesktopNotification {
+    std::string summary;
+    std::string body;
+};
+
+// Hands a notification to the desktop. Must not block and must not report back:
+// a notification that cannot be shown is the desktop's business, not the page's.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void show(const DesktopNotification& notification) = 0;
+};
+
+// One answer for the page: call page function `_<function>` with a JSON argument.
+struct BridgeReply {
+    std::uint32_t function = 0;
+    std::string argument_json;
+};
+
+// Decides the answer to each module call. Permission is granted without asking the
+// user, like the desktop does for installed programs; it keeps no state.
+class ToastService {
+public:
+    explicit ToastService(Notifier& notifier)
+        : m_notifier(notifier)
+    {
+    }
+
+    BridgeReply answer(const ModuleCall& call);
+
+private:
+    Notifier& m_notifier;
+};
+
+// Script run in the page to deliver a reply; built from the validated id and JSON
+// the host serialised itself. A page that reloaded meanwhile simply has no function.
+std::string reply_script(const BridgeReply& reply);
+
+// Escapes text for the notification server's markup so it shows literally.
+std::string escape_notification_markup(std::string_view text);
+
+} // namespace fokusari::core

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "platform/bridge.hpp"
+
+#include <iostream>
+#include <variant>
+
+#include "core/bridge_message.hpp"
+#include "platform/bridge_scripts.hpp"
+
+namespace fokusari::platform {
+
+Bridge::Bridge(const std::string& origin, MessageBox& message_box, core::Notifier& notifier)
+    : m_message_box(message_box)
+    , m_toasts(notifier)
+    , m_manager(adopt(webkit_user_content_manager_new()))
+{
+    std::string pattern = origin + "/*";
+    const gchar* const allow_list[] = { pattern.c_str(), nullptr };
+    // Top frame only: answers are run in the top document, where the one-shot functions live.
+    UserScriptPtr page_half(webkit_user_script_new(bridge_page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    UserScriptPtr host_half(webkit_user_script_new_for_world(bridge_host_world_script,
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name,
+        allow_list, nullptr));
+    // The host half goes first so that it listens before the page half sends its first request.
+    webkit_user_content_manager_add_script(m_manager.get(), host_half.get());
+    webkit_user_content_manager_add_script(m_manager.get(), page_half.get());
+
+    std::string signal = std::string("script-message-received::") + bridge_handler_name;
+    m_handler_id = g_signal_connect(m_manager.get(), signal.c_str(), G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        m_manager.get(), bridge_handler_name, bridge_world_name);
+}
+
+Bridge::~Bridge()
+{
+    g_signal_handler_disconnect(m_manager.get(), m_handler_id);
+    if (m_view)
+        g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+}
+
+void Bridge::attach(WebKitWebView* view)
+{
+    m_view = view;
+    g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+}
+
+void Bridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        std::cerr << "Fokusari: bridge message dropped: not text\n";
+        return;
+    }
+    GCharPtr text(jsc_value_to_string(value));
+    static_cast<Bridge*>(self)->handle(text.get());
+}
+
+void Bridge::handle(const std::string& text)
+{
+    auto message = core::parse_bridge_message(text);
+    if (!message) {
+        std::cerr << "Fokusari: bridge message dropped: " << message.error() << '\n';
+        return;
+    }
+    if (auto* request = std::get_if<core::MessageBoxRequest>(&*message)) {
+        m_message_box.show(request->text);
+        return;
+    }
+    auto reply = m_toasts.answer(std::get<core::ModuleCall>(*message));
+    run_in_page(core::reply_script(reply));
+}
+
+void Bridge::run_in_page(const std::string& script)
+{
+    if (!m_view)
+        return;
+    // The page world (no world name): that is where the one-shot functions live.
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace fokusari::platform

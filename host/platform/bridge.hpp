@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "core/bridge_notifications.hpp"
+#include "platform/glib_ptr.hpp"
+#include "platform/message_box.hpp"
+
+namespace fokusari::platform {
+
+// The host end of the page bridge. It owns the content manager that injects both
+// script halves into app-origin documents, receives their messages in the bridge's
+// own script world, and answers by running script it builds itself.
+class Bridge {
+public:
+    // origin: "scheme://host" of the app; scripts go only into documents under it.
+    Bridge(const std::string& origin, MessageBox& message_box, core::Notifier& notifier);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Given to the web view at construction.
+    WebKitUserContentManager* content_manager() const { return m_manager.get(); }
+
+    // The view whose page receives the answers.
+    void attach(WebKitWebView* view);
+
+private:
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+    void handle(const std::string& text);
+    void run_in_page(const std::string& script);
+
+    MessageBox& m_message_box;
+    core::ToastService m_toasts;
+    GObjectPtr<WebKitUserContentManager> m_manager;
+    gulong m_handler_id = 0;
+    WebKitWebView* m_view = nullptr; // weak
+};
+
+} // namespace fokusari::platform

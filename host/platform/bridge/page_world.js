@@ -1,0 +1,97 @@
+// Page-facing half of the host bridge, run before any script of the page. It replaces
+// alert() and Notification; requests go to the isolated half as DOM events, answers
+// come back as calls of one-shot functions window._<n> that the host runs.
+(() => {
+  "use strict";
+  // Taken now, before the page can replace any of them.
+  const doc = document;
+  const dispatchEvent = EventTarget.prototype.dispatchEvent;
+  const CustomEventType = CustomEvent;
+  const stringify = JSON.stringify;
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
+  const getRandomValues = Crypto.prototype.getRandomValues.bind(crypto);
+  const PromiseType = Promise;
+
+  const send = (message) => {
+    dispatchEvent.call(doc, new CustomEventType("fokusari-bridge-request", { detail: stringify(message) }));
+  };
+
+  const randomId = () => getRandomValues(new Uint32Array(1))[0];
+  const freeId = (taken) => {
+    for (;;) {
+      const id = randomId();
+      if (id !== taken && !(("_" + id) in window)) return id;
+    }
+  };
+
+  // One request to a host module; exactly one of the two functions runs, once.
+  const invoke = (message) =>
+    new PromiseType((resolve, reject) => {
+      const callback = freeId(-1);
+      const error = freeId(callback);
+      const settle = (action) => (value) => {
+        delete window["_" + callback];
+        delete window["_" + error];
+        action(value);
+      };
+      window["_" + callback] = settle(resolve);
+      window["_" + error] = settle(reject);
+      try {
+        send({ cmd: "invoke", callback, error, module: "Notification", message });
+      } catch (failure) {
+        settle(reject)(failure);
+      }
+    });
+
+  let permission = "default";
+  const setPermission = (value) => {
+    if (value === "default" || value === "granted" || value === "denied") permission = value;
+  };
+
+  function Notification(title, options) {
+    if (new.target === undefined) {
+      throw new TypeError("Notification constructor: 'new' is required");
+    }
+    const request = options !== null && typeof options === "object" ? options : {};
+    request.title = title;
+    freeze(request);
+    // The answer is not waited for; a refusal surfaces as an unhandled rejection.
+    invoke({ cmd: "notification", options: request });
+    return {};
+  }
+  defineProperty(Notification, "permission", {
+    enumerable: true,
+    configurable: false,
+    get: () => permission,
+    set: () => {
+      throw new Error("Readonly property");
+    },
+  });
+  defineProperty(Notification, "requestPermission", {
+    enumerable: true,
+    writable: true,
+    configurable: true,
+    value: function requestPermission() {
+      return invoke({ cmd: "requestNotificationPermission" }).then((answer) => {
+        setPermission(answer);
+        return answer;
+      });
+    },
+  });
+  defineProperty(window, "Notification", { value: Notification, writable: true, configurable: true });
+
+  // Returns at once: the host shows the text in its own modal message box.
+  defineProperty(window, "alert", {
+    value: function alert(message) {
+      send({ cmd: "messageBox", text: arguments.length === 0 ? "" : String(message) });
+    },
+    writable: true,
+    configurable: true,
+  });
+
+  invoke({ cmd: "isNotificationPermissionGranted" }).then(
+    (granted) => setPermission(granted === true ? "granted" : granted === false ? "denied" : "default"),
+    () => {},
+  );
+})();

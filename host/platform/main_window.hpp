@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <gtk/gtk.h>
+
+#include "fokusari/core/host_config.hpp"
+#include "platform/glib_ptr.hpp"
+
+namespace fokusari::platform {
+
+// The one top-level window, configured from its WindowSettings. Closing it (title
+// bar, Alt+F4, the taskbar) destroys it at once without asking the page.
+class MainWindow {
+public:
+    // `on_closed` runs once, when the window has been destroyed by any path.
+    MainWindow(const core::WindowSettings& settings, GdkPixbuf* icon, std::function<void()> on_closed);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    GtkWindow* get() const { return m_window.get(); }
+    void set_content(GtkWidget* content);
+    void present();
+    // The same ending as the user's close: the web view goes away normally, so the
+    // network process can flush the page's last storage writes.
+    void close();
+
+private:
+    static void on_destroy(GtkWidget*, gpointer self);
+
+    GObjectPtr<GtkWindow> m_window;
+    std::function<void()> m_on_closed;
+    bool m_destroyed = false;
+};
+
+// The window icon from PNG bytes; null (no icon) when they are not a picture.
+GObjectPtr<GdkPixbuf> load_icon(const std::string& png);
+
+} // namespace fokusari::platform
