@@ -2,16 +2,19 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { useState } from "preact/hooks";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 
+import { createApp } from "../../app";
 import type { App } from "../../app-types";
 import type { SettingsValues } from "../../engine/counter-types";
+import { createFakePorts, type FakePorts } from "../../platform/fakes";
 import { AppContext } from "../hooks";
 import { SettingsDialog } from "./SettingsDialog";
-import { makeTestApp, type TestApp } from "./testApp";
 
 let host: HTMLElement;
-let app: TestApp;
+let app: App;
+let ports: FakePorts;
+let saved: SettingsValues[];
 let closes: number;
 
 function Harness({ app }: { app: App }) {
@@ -32,13 +35,22 @@ function Harness({ app }: { app: App }) {
   );
 }
 
-beforeEach(() => {
+/** The real app on fake ports; records what the dialog hands to the store. */
+function mount(storage: Record<string, string> = {}) {
   closes = 0;
-  app = makeTestApp();
+  saved = [];
+  ports = createFakePorts({ storage });
+  app = createApp(ports);
+  app.start();
+  const save = app.counter.saveSettings;
+  app.counter.saveSettings = (values) => {
+    saved.push(values);
+    save(values);
+  };
   host = document.createElement("div");
   document.body.appendChild(host);
   act(() => render(<Harness app={app} />, host));
-});
+}
 
 afterEach(() => {
   act(() => render(null, host));
@@ -93,7 +105,11 @@ const defaults: SettingsValues = {
 
 describe("settings dialog", () => {
   it("opens with the store's values and the focus on the close button", () => {
-    app.setCounter({ timers: { Pomodoro: 50, "Short Break": 10, "Long Break": 15, LongBreakInterval: 3 }, autoStartBreaks: true });
+    mount({
+      timers: '{"Pomodoro":50,"Short Break":10,"Long Break":15,"LongBreakInterval":3}',
+      autoStartPomodoros: "false",
+      autoStartBreaks: "true",
+    });
     open();
     expect(isOpen()).toBe(true);
     expect(["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].map((name) => field(name).value)).toEqual([
@@ -108,15 +124,17 @@ describe("settings dialog", () => {
   });
 
   it("closes on the close button and hands every value over, changed or not", () => {
+    mount();
     open();
     act(() => (document.activeElement as HTMLButtonElement).click());
     expect(closes).toBe(1);
     expect(isOpen()).toBe(false);
-    expect(app.saved).toEqual([defaults]);
+    expect(saved).toEqual([defaults]);
     expect(document.activeElement?.id).toBe("menu");
   });
 
   it("stays open while a field is invalid, then follows every change", () => {
+    mount();
     open();
     type("Pomodoro", "");
     // Before the first submit a change is not checked.
@@ -124,7 +142,7 @@ describe("settings dialog", () => {
     escape();
     expect(isOpen()).toBe(true);
     expect(closes).toBe(0);
-    expect(app.saved).toEqual([]);
+    expect(saved).toEqual([]);
     expect(field("Pomodoro").getAttribute("aria-invalid")).toBe("true");
     expect(document.activeElement).toBe(field("Pomodoro"));
 
@@ -135,7 +153,7 @@ describe("settings dialog", () => {
     type("Short Break", "5");
     escape();
     expect(isOpen()).toBe(false);
-    expect(app.saved).toEqual([{ ...defaults, pomodoro: 30 }]);
+    expect(saved).toEqual([{ ...defaults, pomodoro: 30 }]);
   });
 
   it.each([
@@ -146,26 +164,29 @@ describe("settings dialog", () => {
     [{ Pomodoro: "." }, "Pomodoro"],
     [{ LongBreakInterval: "", "Short Break": "100" }, "Short Break"],
   ] as [Record<string, string>, string][])("refuses %j and focuses %s", (texts, first) => {
+    mount();
     open();
     for (const [name, text] of Object.entries(texts)) type(name, text);
     escape();
     expect(isOpen()).toBe(true);
-    expect(app.saved).toEqual([]);
+    expect(saved).toEqual([]);
     expect(document.activeElement).toBe(field(first));
     for (const name of Object.keys(texts)) expect(field(name).getAttribute("aria-invalid")).toBe("true");
   });
 
   it("accepts the bounds and whole numbers written with a fraction or leading zero", () => {
+    mount();
     open();
     type("Pomodoro", "90");
     type("Short Break", "05");
     type("Long Break", "4.0");
     type("LongBreakInterval", "1");
     escape();
-    expect(app.saved).toEqual([{ ...defaults, pomodoro: 90, shortBreak: 5, longBreak: 4, longBreakInterval: 1 }]);
+    expect(saved).toEqual([{ ...defaults, pomodoro: 90, shortBreak: 5, longBreak: 4, longBreakInterval: 1 }]);
   });
 
   it("hands over a stepped value when Escape follows at once", () => {
+    mount();
     open();
     const up = field("Short Break").parentElement!.querySelectorAll(".number-field__stepper")[0]!;
     act(() => {
@@ -173,26 +194,28 @@ describe("settings dialog", () => {
       up.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
       dialog().dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
     });
-    expect(app.saved).toEqual([{ ...defaults, shortBreak: 6 }]);
+    expect(saved).toEqual([{ ...defaults, shortBreak: 6 }]);
   });
 
   it("repeats a held stepper after 300 ms, then every 50 ms", () => {
+    mount();
     open();
     const down = field("Long Break").parentElement!.querySelectorAll(".number-field__stepper")[1]!;
     act(() => void down.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 })));
     expect(field("Long Break").value).toBe("14");
-    act(() => app.clock.advance(299));
+    act(() => ports.clock.advance(299));
     expect(field("Long Break").value).toBe("14");
-    act(() => app.clock.advance(51));
+    act(() => ports.clock.advance(51));
     expect(field("Long Break").value).toBe("13");
-    act(() => app.clock.advance(100));
+    act(() => ports.clock.advance(100));
     expect(field("Long Break").value).toBe("11");
     act(() => void down.dispatchEvent(new PointerEvent("pointerup", { bubbles: true })));
-    act(() => app.clock.advance(1000));
+    act(() => ports.clock.advance(1000));
     expect(field("Long Break").value).toBe("11");
   });
 
   it("steps with the arrow keys, by 10 with Shift, past the valid range", () => {
+    mount();
     open();
     const interval = field("LongBreakInterval");
     key(interval, "ArrowUp");
@@ -204,6 +227,7 @@ describe("settings dialog", () => {
   });
 
   it("filters typed characters and rewrites the number on losing the focus", () => {
+    mount();
     open();
     type("Pomodoro", "0x7");
     expect(field("Pomodoro").value).toBe("07");
@@ -212,6 +236,7 @@ describe("settings dialog", () => {
   });
 
   it("closes on a press and release on the backdrop, with the switches as set", () => {
+    mount();
     open();
     act(() => field("autoStartBreaks").click());
     const panel = document.getElementById("settingsModal-content")!;
@@ -219,14 +244,15 @@ describe("settings dialog", () => {
     expect(isOpen()).toBe(true);
     pressAndRelease(dialog(), dialog());
     expect(isOpen()).toBe(false);
-    expect(app.saved).toEqual([{ ...defaults, autoStartBreaks: true }]);
+    expect(saved).toEqual([{ ...defaults, autoStartBreaks: true }]);
   });
 
   it("starts again from the store at the next opening", () => {
+    mount();
     open();
     type("Pomodoro", "40");
     escape();
-    app.setCounter({ timers: { Pomodoro: 40, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 } });
+    expect(app.counter.get().formattedTime).toBe("40:00");
     open();
     expect(field("Pomodoro").value).toBe("40");
     // Checking on change lasts for the page's life, across openings.
@@ -236,6 +262,7 @@ describe("settings dialog", () => {
 
   it("keeps its clicks from the element that owns it", () => {
     let ownerClicks = 0;
+    mount();
     host.addEventListener("click", () => (ownerClicks += 1));
     open();
     ownerClicks = 0;
