@@ -1,0 +1,212 @@
+import { describe, expect, it } from "vitest";
+
+import { createApp } from "../app";
+import type { App } from "../app-types";
+import { createFakePorts } from "../platform/fakes";
+import type { FakePorts } from "../platform/fakes";
+import type { Task } from "../tasks/task-types";
+import type { SettingsValues } from "./counter-types";
+
+const DEFAULTS: SettingsValues = {
+  pomodoro: 25,
+  shortBreak: 5,
+  longBreak: 15,
+  longBreakInterval: 4,
+  autoStartPomodoros: false,
+  autoStartBreaks: false,
+};
+
+function task(name: string, id = `id-${name}`): Task {
+  return { id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 };
+}
+
+/** A started app with one-minute periods. */
+function oneMinuteApp(settings: Partial<SettingsValues> = {}): { app: App; ports: FakePorts } {
+  const ports = createFakePorts();
+  const app = createApp(ports);
+  app.start();
+  app.counter.saveSettings({
+    ...DEFAULTS,
+    pomodoro: 1,
+    shortBreak: 1,
+    longBreak: 1,
+    ...settings,
+  });
+  return { app, ports };
+}
+
+describe("countdown", () => {
+  it("runs a one-minute period tick by tick and ends it on the publish that shows 00:00", () => {
+    const { app, ports } = oneMinuteApp();
+    const shown: string[] = [];
+    let atZero: unknown;
+    app.runtime.subscribe(({ counter }) => {
+      shown.push(counter.formattedTime);
+      if (counter.isFinished) atZero = { ...counter };
+    });
+    app.counter.toggleRun();
+    expect(shown).toEqual(["01:00"]);
+
+    // The first tick comes one full second after the press.
+    ports.clock.advance(999);
+    expect(app.counter.get().formattedTime).toBe("01:00");
+    ports.clock.advance(1);
+    expect(app.counter.get()).toMatchObject({ minutes: 0, seconds: 59, elapsedSeconds: 1 });
+
+    for (let tick = 2; tick <= 59; tick++) {
+      ports.clock.advance(1000);
+      expect(app.counter.get()).toMatchObject({ seconds: 60 - tick, elapsedSeconds: tick });
+    }
+    ports.clock.advance(1000);
+    // 00:00 with 60 elapsed seconds was published, and ended on that publish.
+    expect(shown.slice(1, 3)).toEqual(["00:59", "00:58"]);
+    // The settings loader re-reads on the mode change: one more publish with the same values.
+    expect(shown.slice(-4)).toEqual(["00:01", "00:00", "01:00", "01:00"]);
+    expect(atZero).toMatchObject({ elapsedSeconds: 60, isRunning: true, mode: "Pomodoro" });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Short Break",
+      isRunning: false,
+      pomodoroCount: 2,
+    });
+    // Stopped: no tick left behind, nothing more happens.
+    ports.clock.advance(5000);
+    expect(app.counter.get().formattedTime).toBe("01:00");
+    expect(ports.clock.pending()).toBe(0);
+  });
+
+  it("drops the fraction of a second already waited when paused", () => {
+    const { app, ports } = oneMinuteApp();
+    app.counter.toggleRun();
+    ports.clock.advance(1700);
+    app.counter.toggleRun();
+    expect(app.counter.get().formattedTime).toBe("00:59");
+    ports.clock.advance(5000);
+    app.counter.toggleRun();
+    ports.clock.advance(999);
+    expect(app.counter.get().formattedTime).toBe("00:59");
+    ports.clock.advance(1);
+    expect(app.counter.get().formattedTime).toBe("00:58");
+  });
+
+  it("any publish re-arms the tick: a selection half a second after a tick delays the next", () => {
+    const { app, ports } = oneMinuteApp();
+    app.tasks.addTask(task("A"));
+    app.tasks.addTask(task("B"));
+    app.counter.toggleRun();
+    ports.clock.advance(1000);
+    ports.clock.advance(500);
+    app.tasks.onSelectTask("id-B");
+    ports.clock.advance(999);
+    expect(app.counter.get().formattedTime).toBe("00:59");
+    ports.clock.advance(1);
+    expect(app.counter.get().formattedTime).toBe("00:58");
+  });
+});
+
+describe("end of a period", () => {
+  /** What each observer saw on each publish, as one line per response. */
+  function record(app: App): string[] {
+    const log: string[] = [];
+    app.runtime.observe("notificationCue", {
+      watch: ({ counter }) => [counter.isFinished, counter.mode],
+      respond: ({ counter }) => {
+        if (counter.isFinished) log.push(`cue: ${counter.mode} ended, count ${counter.pomodoroCount}`);
+      },
+    });
+    app.runtime.observe("page", {
+      respond: ({ counter, tasks }) => {
+        const credits = tasks.tasks.map((t) => t.pomodoroCount).join(",");
+        log.push(
+          `page: ${counter.mode} ${counter.formattedTime} ${counter.isRunning ? "running" : "stopped"}` +
+            ` #${counter.pomodoroCount} credits ${credits}`,
+        );
+      },
+    });
+    log.length = 0;
+    return log;
+  }
+
+  it("announces the mode that ended, then shows the next mode stopped, counted and credited once", () => {
+    const { app, ports } = oneMinuteApp();
+    app.tasks.addTask(task("A"));
+    app.runtime.step!(() => {
+      for (let i = 0; i < 3; i++) app.counter.addPomodoroCount();
+    });
+    app.counter.toggleRun();
+    ports.clock.advance(59_000);
+    const log = record(app);
+    ports.clock.advance(1000);
+    expect(log).toEqual([
+      "cue: Pomodoro ended, count 4",
+      "page: Pomodoro 00:00 running #4 credits 0",
+      "page: Long Break 01:00 stopped #5 credits 1",
+      // The settings loader re-reads on the mode change: one more publish, same values.
+      "page: Long Break 01:00 stopped #5 credits 1",
+    ]);
+    ports.clock.advance(10_000);
+    expect(log).toHaveLength(4);
+  });
+
+  it.each([
+    ["a short break credits the selected task", "Short Break", "A", 1],
+    ["nothing is credited with no current task", "Pomodoro", "", 0],
+  ])("%s", (_name, _mode, selectedName, credits) => {
+    const { app, ports } = oneMinuteApp();
+    app.tasks.addTask(task("A"));
+    if (selectedName === "") app.tasks.onSelectTask("");
+    app.counter.skip();
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", pomodoroCount: 1 });
+    expect(app.tasks.get().tasks[0]!.pomodoroCount).toBe(credits);
+  });
+
+  it("auto-starts the next period one second after zero with its start, first tick a second later", () => {
+    const { app, ports } = oneMinuteApp({ autoStartBreaks: true, longBreakInterval: 1 });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Long Break", isRunning: false });
+    ports.clock.advance(999);
+    expect(app.counter.get().isRunning).toBe(false);
+    ports.clock.advance(1);
+    expect(app.counter.get()).toMatchObject({ mode: "Long Break", isRunning: true, formattedTime: "01:00" });
+    ports.clock.advance(1000);
+    expect(app.counter.get().formattedTime).toBe("00:59");
+  });
+
+  it("with both flags off every period ends stopped until play is pressed", () => {
+    const { app, ports } = oneMinuteApp();
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    ports.clock.advance(10_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    ports.clock.advance(10_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: false, pomodoroCount: 2 });
+  });
+
+  it.each<[string, (app: App) => void, string]>([
+    ["play and pause", (app) => (app.counter.toggleRun(), app.counter.toggleRun()), "Short Break"],
+    ["play alone", (app) => app.counter.toggleRun(), "Short Break"],
+    ["skip", (app) => app.counter.skip(), "Pomodoro"],
+  ])("the one-shot auto-start still starts the period after %s within that second", (_n, act, mode) => {
+    const { app, ports } = oneMinuteApp({ autoStartBreaks: true });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    ports.clock.advance(400);
+    act(app);
+    ports.clock.advance(600);
+    expect(app.counter.get()).toMatchObject({ mode, isRunning: true });
+  });
+
+  it("a break that ends starts the focus period only with its own flag", () => {
+    const { app, ports } = oneMinuteApp({ autoStartBreaks: false, autoStartPomodoros: true });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000 + 1000);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000 + 1000);
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: true, pomodoroCount: 2 });
+  });
+});

@@ -1,0 +1,184 @@
+import { describe, expect, it } from "vitest";
+
+import { createApp } from "../app";
+import { createFakePorts } from "../platform/fakes";
+
+const DEFAULT_TEXTS = {
+  timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
+  autoStartPomodoros: "false",
+  autoStartBreaks: "false",
+};
+
+function start(stored: Record<string, string> = {}) {
+  const ports = createFakePorts({ storage: stored });
+  const app = createApp(ports);
+  app.start();
+  return { app, ports };
+}
+
+const settingsWrites = (writes: Array<[string, string]>) =>
+  writes.filter(([key]) => !key.startsWith("tasks") && !key.startsWith("selectedTask"));
+
+describe("settings persistence", () => {
+  it("writes the defaults byte for byte on a first start", () => {
+    const { app, ports } = start();
+    expect(app.counter.get().formattedTime).toBe("25:00");
+    expect(settingsWrites(ports.storage.writes)).toEqual(Object.entries(DEFAULT_TEXTS));
+  });
+
+  it("stores what the dialog saved, in key order, and restarts from it", () => {
+    const { app, ports } = start();
+    ports.storage.writes.length = 0;
+    app.counter.saveSettings({
+      pomodoro: 50,
+      shortBreak: 10,
+      longBreak: 15,
+      longBreakInterval: 4,
+      autoStartPomodoros: false,
+      autoStartBreaks: true,
+    });
+    expect(settingsWrites(ports.storage.writes)).toEqual([
+      ["timers", '{"Pomodoro":50,"Short Break":10,"Long Break":15,"LongBreakInterval":4}'],
+      ["autoStartPomodoros", "false"],
+      ["autoStartBreaks", "true"],
+    ]);
+
+    const again = start(ports.storage.dump());
+    expect(again.app.counter.get()).toMatchObject({
+      formattedTime: "50:00",
+      timers: { Pomodoro: 50, "Short Break": 10, "Long Break": 15, LongBreakInterval: 4 },
+      autoStartBreaks: true,
+      autoStartPomodoros: false,
+    });
+  });
+
+  it("never writes the defaults over stored settings at start: the first write is the loaded data", () => {
+    const stored = {
+      timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
+      autoStartPomodoros: "true",
+      autoStartBreaks: "false",
+    };
+    const { app, ports } = start(stored);
+    expect(app.counter.get().formattedTime).toBe("50:00");
+    expect(settingsWrites(ports.storage.writes)).toEqual(Object.entries(stored));
+  });
+
+  it("rewrites the same texts when the dialog is saved unchanged", () => {
+    const { app, ports } = start();
+    ports.storage.writes.length = 0;
+    app.counter.saveSettings({
+      pomodoro: 25,
+      shortBreak: 5,
+      longBreak: 15,
+      longBreakInterval: 4,
+      autoStartPomodoros: false,
+      autoStartBreaks: false,
+    });
+    expect(settingsWrites(ports.storage.writes)).toEqual(Object.entries(DEFAULT_TEXTS));
+    expect(app.counter.get().formattedTime).toBe("25:00");
+  });
+
+  it.each([
+    ["one key is missing", { autoStartPomodoros: undefined }],
+    ["one key holds the empty text", { autoStartBreaks: "" }],
+  ])("loads nothing and stores the defaults when %s", (_name, change) => {
+    const stored: Record<string, string> = {
+      timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
+      autoStartPomodoros: "true",
+      autoStartBreaks: "true",
+    };
+    for (const [key, value] of Object.entries(change)) {
+      if (value === undefined) delete stored[key];
+      else stored[key] = value;
+    }
+    const { app, ports } = start(stored);
+    expect(app.counter.get()).toMatchObject({ formattedTime: "25:00", autoStartBreaks: false });
+    expect(ports.storage.dump()).toMatchObject(DEFAULT_TEXTS);
+  });
+
+  it("reads lengths stored as decimal text as numbers and writes them back as numbers", () => {
+    const { app, ports } = start({
+      timers: '{"Pomodoro":1,"Short Break":"2","Long Break":"3","LongBreakInterval":"1"}',
+      autoStartPomodoros: "false",
+      autoStartBreaks: "false",
+    });
+    expect(app.counter.get().timers).toEqual({
+      Pomodoro: 1,
+      "Short Break": 2,
+      "Long Break": 3,
+      LongBreakInterval: 1,
+    });
+    expect(ports.storage.getItem("timers")).toBe(
+      '{"Pomodoro":1,"Short Break":2,"Long Break":3,"LongBreakInterval":1}',
+    );
+    // The interval of 1 makes every break a long one.
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Long Break", formattedTime: "03:00" });
+  });
+
+  it("re-reads the stored settings on every change of mode", () => {
+    const { app, ports } = start();
+    ports.storage.seed({ timers: '{"Pomodoro":25,"Short Break":7,"Long Break":15,"LongBreakInterval":4}' });
+    app.counter.skip();
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "07:00" });
+  });
+
+  it.each([
+    ["not JSON", "{Pomodoro: 50", "true"],
+    ["an array", "[25,5,15,4]", "true"],
+    ["a key missing", '{"Pomodoro":50,"Short Break":5,"Long Break":15}', "true"],
+    ["a length with a fraction", '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
+    ["a length of zero", '{"Pomodoro":0,"Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
+    ["a non-numeric text", '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
+  ])("keeps working with default lengths when the stored timers are %s, backing the text up", (_n, timers, flag) => {
+    const { app, ports } = start({ timers, autoStartPomodoros: flag, autoStartBreaks: "false" });
+    // What could be read is used; the lengths fall back to the defaults.
+    expect(app.counter.get()).toMatchObject({ formattedTime: "25:00", autoStartPomodoros: true });
+    const writes = settingsWrites(ports.storage.writes);
+    expect(writes[0]).toEqual(["timers.unreadable-backup", timers]);
+    expect(ports.storage.dump()).toMatchObject({
+      timers: DEFAULT_TEXTS.timers,
+      autoStartPomodoros: "true",
+      "timers.unreadable-backup": timers,
+    });
+    expect(ports.log.warnings).toHaveLength(1);
+    expect(String(ports.log.warnings[0]![0])).toContain("timers.unreadable-backup");
+  });
+
+  it("keeps the stored flag it cannot read under a backup key and uses the default", () => {
+    const { app, ports } = start({
+      timers: '{"Pomodoro":40,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
+      autoStartPomodoros: '"yes"',
+      autoStartBreaks: "true",
+    });
+    expect(app.counter.get()).toMatchObject({
+      formattedTime: "40:00",
+      autoStartPomodoros: false,
+      autoStartBreaks: true,
+    });
+    expect(ports.storage.dump()).toMatchObject({
+      autoStartPomodoros: "false",
+      "autoStartPomodoros.unreadable-backup": '"yes"',
+    });
+  });
+
+  it("goes on counting when storage refuses writes, and logs it", () => {
+    const ports = createFakePorts();
+    ports.storage.failWrites = true;
+    const app = createApp(ports);
+    expect(() => app.start()).not.toThrow();
+    app.counter.saveSettings({
+      pomodoro: 1,
+      shortBreak: 5,
+      longBreak: 15,
+      longBreakInterval: 4,
+      autoStartPomodoros: false,
+      autoStartBreaks: false,
+    });
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", pomodoroCount: 2 });
+    expect(ports.log.errors.length).toBeGreaterThan(0);
+  });
+});
