@@ -58,8 +58,18 @@ export function TaskOptionsMenu() {
     const onDown = (event: PointerEvent) => {
       if (event.target instanceof Node && !wrapperRef.current?.contains(event.target)) close(false);
     };
+    // Escape closes it wherever the focus is (a click may have left the focus on the page).
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      close(true);
+    };
     document.addEventListener("pointerdown", onDown, true);
-    return () => document.removeEventListener("pointerdown", onDown, true);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("pointerdown", onDown, true);
+      document.removeEventListener("keydown", onKey);
+    };
   }, [state]);
 
   const choose = (action: () => void) => {
@@ -83,9 +93,6 @@ export function TaskOptionsMenu() {
         return move(0);
       case "End":
         return move(list.length - 1);
-      case "Escape":
-        event.preventDefault();
-        return close(true);
       case "Tab":
         return close(false);
     }

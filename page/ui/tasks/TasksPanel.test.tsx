@@ -448,6 +448,12 @@ describe("TaskOptionsMenu", () => {
     expect(document.activeElement).toBe(button());
     await act(() => ports.clock.advance(MENU_CLOSE_MS));
     expect(menu()).toBeNull();
+
+    // Escape works even when the focus has left the menu for the page.
+    await click(button());
+    await act(() => (document.activeElement as HTMLElement).blur());
+    await key(document.body, "Escape");
+    expect(button().getAttribute("aria-expanded")).toBe("false");
   });
 
   it("closes on a press outside without acting", async () => {
