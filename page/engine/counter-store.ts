@@ -1,6 +1,7 @@
 // The Counter store: the timer record, its actions, the pure reducer and the
 // operations that dispatch them.
 import type { ClockPort, MessageBoxPort } from "../platform/ports";
+import type { AnyAction } from "./runtime";
 import type {
   CounterOperations,
   CounterState,
@@ -51,7 +52,7 @@ export type CounterAction =
   | { type: "[Counter] - Set isRunning"; payload: boolean };
 
 /** Tested in this order; anything else returns the very same record. */
-export function counterReducer(state: CounterState, action: { type: string }): CounterState {
+export function counterReducer(state: CounterState, action: AnyAction): CounterState {
   const a = action as CounterAction;
   switch (a.type) {
     case "[Counter] - Change mode":

@@ -10,8 +10,14 @@ import { OBSERVER_SLOTS } from "./runtime-types";
 
 export type StoreName = "counter" | "tasks";
 
+/** Any action of either store; the reducers narrow it by its type string. */
+export interface AnyAction {
+  type: string;
+  payload?: unknown;
+}
+
 /** A pure reducer: returns the same record for an action it does not know. */
-export type Reducer<S> = (state: S, action: { type: string }) => S;
+export type Reducer<S> = (state: S, action: AnyAction) => S;
 
 export interface StoreSpec<S, V> {
   initial: S;
@@ -21,7 +27,7 @@ export interface StoreSpec<S, V> {
 }
 
 export interface Kernel extends Runtime {
-  dispatch(store: StoreName, action: { type: string }): void;
+  dispatch(store: StoreName, action: AnyAction): void;
   /** Runs `fn` as one step; inside a running step it simply joins that step. */
   step<T>(fn: () => T): T;
   /** The start pass: every observer registered so far responds once. */
@@ -63,7 +69,7 @@ export function createKernel(
     tasks: stores.tasks.view(states.tasks),
   };
 
-  const queue: Array<{ store: StoreName; action: { type: string } }> = [];
+  const queue: Array<{ store: StoreName; action: AnyAction }> = [];
   const entries: Entry[] = [];
   const listeners = new Set<(snapshot: Snapshot) => void>();
   let inStep = false;

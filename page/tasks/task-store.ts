@@ -1,5 +1,6 @@
 // The Task store: the task list, the current task, the add-card flag and the
 // planned total, changed only through the actions below.
+import type { AnyAction } from "../engine/runtime";
 import type { RandomPort } from "../platform/ports";
 import type { Task, TaskOperations, TaskState } from "./task-types";
 import { EMPTY_TASK } from "./task-types";
@@ -25,7 +26,7 @@ export type TaskAction =
   | { type: "[Task] - Load selectedTask from Localstorage"; payload: Task }
   | { type: "[Task] - Update total pomodoros"; payload: number };
 
-export function taskReducer(state: TaskState, action: { type: string }): TaskState {
+export function taskReducer(state: TaskState, action: AnyAction): TaskState {
   const a = action as TaskAction;
   switch (a.type) {
     case "[Task] - Toggle card":
