@@ -1,5 +1,5 @@
 # Thin front door: set-up, build, run and test. See README.md.
-.PHONY: all setup build run test clean
+.PHONY: all setup build run test package clean
 
 all: build
 
@@ -15,6 +15,9 @@ run: build
 
 test: setup
 	@scripts/test.sh
+
+package: build
+	@cmake --build --preset default --target package
 
 clean:
 	rm -rf build

@@ -13,7 +13,7 @@ await mkdir(outDir, { recursive: true });
 await cp(path.join(here, "assets"), outDir, {
   recursive: true,
   // Folder notes for developers stay in the tree, not in the program.
-  filter: (src) => !src.endsWith("README.md"),
+  filter: (src) => !/(README\.md|\.test\.tsx?)$/.test(src),
 });
 await esbuild.build({
   entryPoints: { app: path.join(here, "main.tsx") },
