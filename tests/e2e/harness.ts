@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: MIT
+// End-to-end harness: runs the real program on a virtual display with a private
+// session bus and a recording notification server, and drives it with WebDriver.
+//
+// Each test file gets one environment (Xvfb, dbus-daemon, notification server),
+// started on first use and stopped after the file. Each launch gets its own
+// WebKitWebDriver (one session per driver) and, unless told otherwise, its own
+// fresh data folder. Every wait has a timeout; every process started here is
+// ended here.
+//
+// Program paths: FOKUSARI_AUTOMATION_BINARY (the build WebDriver may drive) and
+// FOKUSARI_BINARY (the product); both default to build/default/host/.
+
+import { type ChildProcess, execFile, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { Builder, Capabilities, type WebDriver } from "selenium-webdriver";
+import { afterAll } from "vitest";
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sourceRoot = path.resolve(here, "..", "..");
+export const artifactsDir = path.join(here, "artifacts");
+// Debian's own interpreter: another python3 first on PATH may lack the GObject bindings.
+const python = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+
+export const WINDOW_TITLE = "Fokusari | by Kelvane";
+export const APP_ORIGIN = "fokusari://app";
+
+export function automationBinary(): string {
+  return path.resolve(
+    sourceRoot,
+    process.env.FOKUSARI_AUTOMATION_BINARY ?? "build/default/host/fokusari-automation",
+  );
+}
+
+export function productBinary(): string {
+  return path.resolve(sourceRoot, process.env.FOKUSARI_BINARY ?? "build/default/host/fokusari");
+}
+
+// ---------------------------------------------------------------------------
+// Waiting
+
+export function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Polls `probe` until it returns something other than undefined/false, or fails
+// with `what` after `timeoutMs`.
+export async function waitFor<T>(
+  what: string,
+  probe: () => T | undefined | false | Promise<T | undefined | false>,
+  { timeoutMs = 15_000, intervalMs = 100 } = {},
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value as T;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      const cause = lastError instanceof Error ? ` (last error: ${lastError.message})` : "";
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${cause}`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: NodeJS.Timeout | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// ---------------------------------------------------------------------------
+// Processes
+
+const started = new Set<ChildProcess>();
+
+// Each helper process leads its own process group, so ending it also ends what it
+// started (the program under WebKitWebDriver, the web processes).
+function start(command: string, args: string[], env: NodeJS.ProcessEnv, stdio: "pipe" | "ignore" = "pipe") {
+  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", stdio, stdio] });
+  started.add(child);
+  child.once("exit", () => started.delete(child));
+  return child;
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function signalGroup(child: ChildProcess, signal: NodeJS.Signals) {
+  if (child.pid === undefined) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+// Asks politely, then insists.
+async function stop(child: ChildProcess, graceMs = 5_000): Promise<void> {
+  if (child.pid === undefined || child.exitCode !== null || child.signalCode !== null) {
+    signalGroup(child, "SIGKILL");
+    return;
+  }
+  const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
+  signalGroup(child, "SIGTERM");
+  await Promise.race([exited, sleep(graceMs)]);
+  signalGroup(child, "SIGKILL");
+}
+
+function stopAllNow() {
+  for (const child of started) signalGroup(child, "SIGKILL");
+}
+process.once("exit", stopAllNow);
+
+// Resolves with the first line of a child's standard output.
+function firstLine(child: ChildProcess, what: string, timeoutMs = 15_000): Promise<string> {
+  return withTimeout(
+    new Promise<string>((resolve, reject) => {
+      let text = "";
+      child.stdout?.on("data", (chunk: Buffer) => {
+        text += chunk.toString();
+        const end = text.indexOf("\n");
+        if (end >= 0) resolve(text.slice(0, end).trim());
+      });
+      child.once("exit", (code) => reject(new Error(`${what} ended early (status ${code})`)));
+    }),
+    timeoutMs,
+    what,
+  );
+}
+
+function childrenOf(pid: number): number[] {
+  const children: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The command name may hold spaces; the parent id is the second field after it.
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[1]) === pid) children.push(Number(entry));
+    } catch {
+      // process ended while we looked
+    }
+  }
+  return children;
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      server.close(() => (typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port"))));
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Environment: display, bus, notification server
+
+export interface Environment {
+  root: string;
+  display: string;
+  busAddress: string;
+  notificationsFile: string;
+  runtimeDir: string;
+}
+
+let environmentPromise: Promise<Environment> | undefined;
+let xvfb: ChildProcess | undefined;
+let dbus: ChildProcess | undefined;
+let notificationServer: ChildProcess | undefined;
+let windowManager: ChildProcess | undefined;
+
+const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=DIR</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+async function startEnvironment(): Promise<Environment> {
+  const root = mkdtempSync(path.join(tmpdir(), "fokusari-e2e-"));
+  const runtimeDir = path.join(root, "runtime");
+  mkdirSync(runtimeDir, { mode: 0o700 });
+
+  // -displayfd 1: Xvfb picks a free display number and prints it when ready.
+  xvfb = start("Xvfb", ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], process.env);
+  const display = `:${await firstLine(xvfb, "Xvfb")}`;
+
+  // No service directories: nothing on this bus is started on demand, so no real
+  // notification daemon can answer in place of the recorder.
+  const configFile = path.join(root, "bus.conf");
+  writeFileSync(configFile, busConfig.replace("DIR", root));
+  dbus = start("dbus-daemon", ["--nofork", "--print-address=1", `--config-file=${configFile}`], process.env);
+  const busAddress = await firstLine(dbus, "dbus-daemon");
+
+  const environment = { root, display, busAddress, notificationsFile: path.join(root, "notifications.jsonl"), runtimeDir };
+  await startNotificationServer(environment);
+  return environment;
+}
+
+export function environment(): Promise<Environment> {
+  environmentPromise ??= startEnvironment();
+  return environmentPromise;
+}
+
+function baseEnv(env: Environment): NodeJS.ProcessEnv {
+  return {
+    PATH: process.env.PATH,
+    HOME: process.env.HOME ?? env.root,
+    LANG: "C.UTF-8",
+    DISPLAY: env.display,
+    GDK_BACKEND: "x11",
+    DBUS_SESSION_BUS_ADDRESS: env.busAddress,
+    XDG_RUNTIME_DIR: env.runtimeDir,
+    // No accessibility bus on the virtual display.
+    NO_AT_BRIDGE: "1",
+  };
+}
+
+export async function startNotificationServer(env?: Environment): Promise<void> {
+  const target = env ?? (await environment());
+  if (notificationServer) return;
+  notificationServer = start(python, [path.join(here, "helpers", "notification_server.py"), target.notificationsFile], {
+    ...baseEnv(target),
+  });
+  const line = await firstLine(notificationServer, "notification server");
+  if (line !== "ready") throw new Error(`notification server said ${line}`);
+}
+
+// For tests of a desktop without a notification server.
+export async function stopNotificationServer(): Promise<void> {
+  if (!notificationServer) return;
+  await stop(notificationServer);
+  notificationServer = undefined;
+}
+
+// A window manager, for tests that need one (decorations, Alt+F4, minimize).
+export async function startWindowManager(): Promise<void> {
+  const env = await environment();
+  if (windowManager) return;
+  windowManager = start("openbox", ["--sm-disable"], baseEnv(env), "ignore");
+  await waitFor("the window manager", async () => {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: baseEnv(env) });
+    return stdout.includes("window id");
+  });
+}
+
+export interface RecordedNotification {
+  appName: string;
+  replacesId: number;
+  appIcon: string;
+  summary: string;
+  body: string;
+  actions: string[];
+  hints: Record<string, unknown>;
+  timeout: number;
+}
+
+function recordedNotifications(env: Environment): RecordedNotification[] {
+  if (!existsSync(env.notificationsFile)) return [];
+  return readFileSync(env.notificationsFile, "utf8")
+    .split("\n")
+    .filter((line) => line.length > 0)
+    .map((line) => JSON.parse(line) as RecordedNotification);
+}
+
+async function stopEnvironment() {
+  if (!environmentPromise) return;
+  const env = await environmentPromise.catch(() => undefined);
+  environmentPromise = undefined;
+  for (const child of [...started]) await stop(child, 3_000);
+  for (const helper of [windowManager, notificationServer, dbus, xvfb]) if (helper) await stop(helper, 3_000);
+  windowManager = notificationServer = dbus = xvfb = undefined;
+  if (env) rmSync(env.root, { recursive: true, force: true });
+}
+
+afterAll(stopEnvironment, 30_000);
+
+// ---------------------------------------------------------------------------
+// X11 helpers
+
+export async function x11(command: string, args: string[]): Promise<string> {
+  const env = await environment();
+  const { stdout } = await run(command, args, { env: baseEnv(env), timeout: 10_000 });
+  return stdout;
+}
+
+// The visible top-level window of a process with the program's title.
+export async function findWindow(pid: number, timeoutMs = 20_000): Promise<string> {
+  return waitFor(
+    `the window of process ${pid}`,
+    async () => {
+      const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari"]).catch(
+        () => "",
+      );
+      return out.split("\n").find((line) => line.trim().length > 0)?.trim();
+    },
+    { timeoutMs },
+  );
+}
+
+export interface WindowInfo {
+  width: number;
+  height: number;
+  title: string;
+}
+
+export async function windowInfo(windowId: string): Promise<WindowInfo> {
+  const out = await x11("xwininfo", ["-id", windowId]);
+  const number = (label: string) => Number(new RegExp(`${label}:\\s+(\\d+)`).exec(out)?.[1]);
+  const title = /xwininfo: Window id: \S+ "(.*)"/.exec(out)?.[1] ?? "";
+  return { width: number("Width"), height: number("Height"), title };
+}
+
+// The close button's request (WM_DELETE_WINDOW), as a window manager sends it.
+export async function requestClose(windowId: string): Promise<void> {
+  await x11(python, [path.join(here, "helpers", "x11_close.py"), windowId]);
+}
+
+// The whole virtual screen, saved under tests/e2e/artifacts/<name>.png.
+export async function screenshot(name: string): Promise<string> {
+  mkdirSync(artifactsDir, { recursive: true });
+  const file = path.join(artifactsDir, `${name}.png`);
+  await x11("import", ["-window", "root", file]);
+  return file;
+}
+
+// ---------------------------------------------------------------------------
+// The program
+
+export function freshDataHome(): string {
+  return mkdtempSync(path.join(tmpdir(), "fokusari-data-"));
+}
+
+function programEnv(env: Environment, dataHome: string): NodeJS.ProcessEnv {
+  return {
+    ...baseEnv(env),
+    XDG_DATA_HOME: dataHome,
+    XDG_CACHE_HOME: path.join(dataHome, ".cache"),
+    XDG_CONFIG_HOME: path.join(dataHome, ".config"),
+  };
+}
+
+export interface LaunchOptions {
+  // Reuse a data folder (to see what an earlier run stored); fresh when absent.
+  dataHome?: string;
+  binary?: string;
+  // Wait for the page's document to finish loading (default true).
+  waitForPage?: boolean;
+}
+
+export interface LaunchedApp {
+  driver: WebDriver;
+  dataHome: string;
+  pid: number;
+  windowId: string;
+  // Notifications the recording server received since this launch.
+  notifications(): RecordedNotification[];
+  // Resolves when the program has ended (by any path).
+  exited(): Promise<void>;
+  // Ends the WebDriver session, which closes the window; then ends the driver.
+  close(): Promise<void>;
+}
+
+export async function waitForPage(driver: WebDriver, timeoutMs = 20_000): Promise<void> {
+  await waitFor(
+    "the page to load",
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+    { timeoutMs },
+  );
+}
+
+// Starts the automation build under its own WebKitWebDriver with a fresh session.
+export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedApp> {
+  const env = await environment();
+  const dataHome = options.dataHome ?? freshDataHome();
+  const binary = options.binary ?? automationBinary();
+  if (!existsSync(binary)) throw new Error(`program not built: ${binary}`);
+
+  const port = await freePort();
+  const driverProcess = start("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], programEnv(env, dataHome));
+  let driverLog = "";
+  driverProcess.stdout?.on("data", (chunk: Buffer) => (driverLog += chunk.toString()));
+  driverProcess.stderr?.on("data", (chunk: Buffer) => (driverLog += chunk.toString()));
+  const notificationsBefore = recordedNotifications(env).length;
+
+  try {
+    await waitFor("WebKitWebDriver", async () => {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      return response.ok;
+    });
+    const capabilities = new Capabilities();
+    capabilities.set("browserName", "Fokusari");
+    capabilities.set("webkitgtk:browserOptions", { binary, args: [] });
+    const driver = await withTimeout(
+      new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build(),
+      30_000,
+      "starting a WebDriver session",
+    );
+    const pid = await waitFor("the program's process", () => childrenOf(driverProcess.pid!)[0]);
+    const windowId = await findWindow(pid);
+    if (options.waitForPage ?? true) await waitForPage(driver);
+
+    const exited = () => waitFor("the program to end", () => !alive(pid), { timeoutMs: 20_000 }).then(() => undefined);
+    return {
+      driver,
+      dataHome,
+      pid,
+      windowId,
+      notifications: () => recordedNotifications(env).slice(notificationsBefore),
+      exited,
+      async close() {
+        if (alive(pid)) await withTimeout(driver.quit(), 15_000, "ending the session").catch(() => undefined);
+        await exited().catch(() => undefined);
+        await stop(driverProcess);
+      },
+    };
+  } catch (error) {
+    await stop(driverProcess);
+    throw new Error(`launching ${binary} failed: ${(error as Error).message}\n${driverLog}`);
+  }
+}
+
+export interface RunningProgram {
+  child: ChildProcess;
+  pid: number;
+  dataHome: string;
+  stderr(): string;
+  // Exit status (or signal name) once the program has ended.
+  exit: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
+}
+
+// Starts a program directly (no WebDriver), e.g. the product, to see its exit status.
+export async function spawnProgram(
+  options: { binary?: string; dataHome?: string; env?: NodeJS.ProcessEnv } = {},
+): Promise<RunningProgram> {
+  const env = await environment();
+  const dataHome = options.dataHome ?? freshDataHome();
+  const child = start(options.binary ?? productBinary(), [], { ...programEnv(env, dataHome), ...options.env });
+  let stderr = "";
+  child.stderr?.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
+  child.stdout?.resume();
+  const exit = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
+    child.once("exit", (code, signal) => resolve({ code, signal })),
+  );
+  return { child, pid: child.pid!, dataHome, stderr: () => stderr, exit };
+}
+
+export async function waitForExit(program: RunningProgram, timeoutMs = 20_000) {
+  return withTimeout(program.exit, timeoutMs, "the program to end");
+}
+
+// Runs a script in the page and returns its result. Scripts with `await` resolve
+// through WebDriver's async callback.
+export async function pageEval<T>(driver: WebDriver, body: string): Promise<T> {
+  return (await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     (async () => { ${body} })().then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+  ).then((result) => {
+    const outcome = result as { value?: T; error?: string };
+    if (outcome.error !== undefined) throw new Error(`page script failed: ${outcome.error}`);
+    return outcome.value as T;
+  })) as T;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# A stand-in desktop notification server for the end-to-end tests: owns
+# org.freedesktop.Notifications on the bus given by DBUS_SESSION_BUS_ADDRESS and
+# appends each Notify call to a file as one JSON line. Prints "ready" once it owns the name.
+# Usage: notification_server.py <record-file>
+import json
+import sys
+
+from gi.repository import Gio, GLib
+
+INTERFACE = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  </interface>
+</node>
+"""
+
+record_path = sys.argv[1]
+next_id = 0
+
+
+def on_call(connection, sender, path, interface, method, parameters, invocation):
+    global next_id
+    if method == "Notify":
+        app_name, replaces_id, app_icon, summary, body, actions, hints, timeout = parameters.unpack()
+        next_id += 1
+        with open(record_path, "a", encoding="utf-8") as record:
+            record.write(json.dumps({
+                "appName": app_name, "replacesId": replaces_id, "appIcon": app_icon,
+                "summary": summary, "body": body, "actions": actions,
+                "hints": {key: value for key, value in hints.items()}, "timeout": timeout,
+            }) + "\n")
+        invocation.return_value(GLib.Variant("(u)", (next_id,)))
+    elif method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["body", "body-markup"],)))
+    elif method == "GetServerInformation":
+        invocation.return_value(GLib.Variant("(ssss)", ("recorder", "fokusari-tests", "1", "1.2")))
+    else:
+        invocation.return_value(None)
+
+
+def on_bus(connection, name):
+    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
+    connection.register_object("/org/freedesktop/Notifications", node.interfaces[0], on_call, None, None)
+
+
+def on_name(connection, name):
+    print("ready", flush=True)
+
+
+def on_lost(connection, name):
+    sys.exit(1)
+
+
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                 on_bus, on_name, on_lost)
+GLib.MainLoop().run()
