@@ -1,0 +1,73 @@
+import { describe, expect, it } from "vitest";
+
+import { createFakeClock, createFakePorts } from "./fakes";
+
+describe("fake clock", () => {
+  it("fires due timers in deadline order, then creation order, at their own time", () => {
+    const clock = createFakeClock(1000);
+    const fired: string[] = [];
+    const at = (name: string) => () => fired.push(`${name}@${clock.now()}`);
+    clock.setTimeout(at("late"), 300);
+    clock.setTimeout(at("first"), 100);
+    clock.setTimeout(at("tie-a"), 200);
+    clock.setTimeout(at("tie-b"), 200);
+    const cancelled = clock.setTimeout(at("cancelled"), 50);
+    clock.clearTimeout(cancelled);
+    clock.advance(250);
+    expect(fired).toEqual(["first@1100", "tie-a@1200", "tie-b@1200"]);
+    expect(clock.now()).toBe(1250);
+    clock.advance(50);
+    expect(fired.at(-1)).toBe("late@1300");
+    expect(clock.pending()).toBe(0);
+  });
+
+  it("repeats intervals, fires timers set by a callback within the same advance, and never goes back", () => {
+    const clock = createFakeClock();
+    const fired: number[] = [];
+    const handle = clock.setInterval(() => {
+      fired.push(clock.now());
+      if (fired.length === 2) clock.setTimeout(() => fired.push(-clock.now()), 10);
+    }, 100);
+    clock.advance(350);
+    expect(fired).toEqual([100, 200, -210, 300]);
+    clock.clearInterval(handle);
+    clock.advance(1000);
+    expect(fired).toHaveLength(4);
+    expect(() => clock.advance(-1)).toThrow();
+  });
+
+  it("moves the wall time with set() without firing anything", () => {
+    const clock = createFakeClock();
+    let fired = false;
+    clock.setTimeout(() => (fired = true), 100);
+    clock.set(1_700_000_000_000);
+    expect(fired).toBe(false);
+    expect(clock.now()).toBe(1_700_000_000_000);
+    clock.advance(100);
+    expect(fired).toBe(true);
+  });
+});
+
+describe("fake ports", () => {
+  it("records what the page sent out and can refuse storage writes", async () => {
+    const ports = createFakePorts({ storage: { seeded: "1" } });
+    expect(ports.storage.writes).toEqual([]);
+    ports.storage.setItem("k", "v");
+    ports.storage.failWrites = true;
+    expect(() => ports.storage.setItem("k", "w")).toThrow(/quota/);
+    expect(ports.storage.dump()).toEqual({ seeded: "1", k: "v" });
+
+    await ports.audio.load("/a.mp3").play();
+    ports.audio.failPlay = true;
+    await expect(ports.audio.load("/b.mp3").play()).rejects.toThrow();
+    expect(ports.audio).toMatchObject({ loaded: ["/a.mp3", "/b.mp3"], played: ["/a.mp3"] });
+
+    ports.notifications.answer = "denied";
+    await expect(ports.notifications.requestPermission()).resolves.toBe("denied");
+    expect(ports.notifications.permission()).toBe("denied");
+
+    ports.document.setLeaveGuard(true);
+    ports.document.setTitle("x");
+    expect(ports.document).toMatchObject({ leaveGuard: true, title: "x" });
+  });
+});
