@@ -1,5 +1,6 @@
 // Announces the end of a focus period or a short break with a desktop notification.
 import type { App } from "../app-types";
+import { nextMode } from "../engine/counter-store";
 import type { CounterView } from "../engine/counter-types";
 import type { NotificationPort, LogPort } from "../platform/ports";
 
@@ -8,19 +9,18 @@ export const NOTIFICATION_ICON = "/favicon-focus-128x128.png";
 
 /**
  * What to announce when the period shown by `counter` has just run out, or null.
- * The long-break test is the one the mode change applies to the same record, so
- * the text always names the break that follows.
+ * The break is named by the same rule the mode change then applies to this
+ * record, so the text always matches the period that follows.
  */
 export function periodEndMessage(counter: CounterView): string | null {
-  switch (counter.mode) {
-    case "Pomodoro":
-      return counter.pomodoroCount % counter.timers.LongBreakInterval === 0
-        ? "Time for a long break!"
-        : "Time for a short break!";
-    case "Short Break":
-      return "Time to focus!";
+  if (counter.mode === "Long Break") return null;
+  switch (nextMode(counter)) {
     case "Long Break":
-      return null;
+      return "Time for a long break!";
+    case "Short Break":
+      return "Time for a short break!";
+    case "Pomodoro":
+      return "Time to focus!";
   }
 }
 
