@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/request_path.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fokusari::core {
@@ -41,7 +42,10 @@ std::string asset_path_of(std::string_view url, std::string_view origin)
     if (path.ends_with('/'))
         path.remove_suffix(1);
 
-    std::string decoded = to_valid_utf8(percent_decode(path));
+    std::string decoded = percent_decode(path);
+    // Almost every path is ASCII and needs no second pass.
+    if (std::ranges::any_of(decoded, [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; }))
+        decoded = to_valid_utf8(decoded);
     if (decoded.empty())
         return "index.html";
     decoded.erase(0, 1);
