@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Bridge message text -> parsed message -> the host's answer and the script that
+// delivers it. Besides not crashing: the answer goes only to one of the two ids the
+// message named, the script is plain ASCII built around a JSON argument that parses,
+// and notification texts escape to markup with no live tags.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "core/bridge_message.hpp"
+#include "core/bridge_notifications.hpp"
+
+namespace {
+
+using namespace fokusari::core;
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+class CountingNotifier final : public Notifier {
+public:
+    void show(const DesktopNotification& notification) override
+    {
+        ++shown;
+        for (const auto* text : { &notification.summary, &notification.body }) {
+            std::string escaped = escape_notification_markup(*text);
+            require(escaped.find_first_of("<>\"'") == std::string::npos);
+        }
+    }
+    int shown = 0;
+};
+
+void check_script(const BridgeReply& reply)
+{
+    std::string script = reply_script(reply);
+    for (char c : script)
+        require(c >= 0x20 && c < 0x7F);
+    require(nlohmann::json::accept(reply.argument_json));
+    std::string name = "window[\"_" + std::to_string(reply.function) + "\"]";
+    require(script.find(name) != std::string::npos);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto parsed = parse_bridge_message(text);
+    if (!parsed)
+        return 0;
+    require(size <= max_bridge_message_bytes);
+
+    if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
+        require(call->ids.callback != call->ids.error);
+        CountingNotifier notifier;
+        ToastService service(notifier);
+        BridgeReply reply = service.answer(*call);
+        bool shows = call->call && call->call->command == NotificationCommand::Show;
+        require(notifier.shown == (shows ? 1 : 0));
+        require(reply.function == (call->call ? call->ids.callback : call->ids.error));
+        check_script(reply);
+    }
+    return 0;
+}
