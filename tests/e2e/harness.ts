@@ -318,7 +318,7 @@ export async function findWindow(pid: number, timeoutMs = 20_000): Promise<strin
   return waitFor(
     `the window of process ${pid}`,
     async () => {
-      const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari"]).catch(
+      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari"]).catch(
         () => "",
       );
       return out.split("\n").find((line) => line.trim().length > 0)?.trim();
