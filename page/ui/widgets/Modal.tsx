@@ -70,6 +70,8 @@ export function Modal(props: ModalProps) {
       ref={dialogRef}
       id={props.id}
       class="modal"
+      // Focusable for the fallback focus, but not a stop of its own when tabbing.
+      tabIndex={-1}
       aria-modal="true"
       aria-labelledby={props.labelledBy}
       onKeyDown={(event) => {
