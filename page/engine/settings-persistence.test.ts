@@ -124,43 +124,59 @@ describe("settings persistence", () => {
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "07:00" });
   });
 
+  const LONGER = '{"Pomodoro":40,"Short Break":5,"Long Break":15,"LongBreakInterval":4}';
   it.each([
-    ["not JSON", "{Pomodoro: 50", "true"],
-    ["an array", "[25,5,15,4]", "true"],
-    ["a key missing", '{"Pomodoro":50,"Short Break":5,"Long Break":15}', "true"],
-    ["a length with a fraction", '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
-    ["a length of zero", '{"Pomodoro":0,"Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
-    ["a non-numeric text", '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}', "true"],
-  ])("keeps working with default lengths when the stored timers are %s, backing the text up", (_n, timers, flag) => {
-    const { app, ports } = start({ timers, autoStartPomodoros: flag, autoStartBreaks: "false" });
-    // What could be read is used; the lengths fall back to the defaults.
-    expect(app.counter.get()).toMatchObject({ formattedTime: "25:00", autoStartPomodoros: true });
-    const writes = settingsWrites(ports.storage.writes);
-    expect(writes[0]).toEqual(["timers.unreadable-backup", timers]);
-    expect(ports.storage.dump()).toMatchObject({
-      timers: DEFAULT_TEXTS.timers,
-      autoStartPomodoros: "true",
-      "timers.unreadable-backup": timers,
+    ["timers", "not JSON", { timers: "{Pomodoro: 50" }],
+    ["timers", "an array", { timers: "[25,5,15,4]" }],
+    ["timers", "missing a key", { timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15}' }],
+    ["timers", "a length with a fraction", { timers: '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
+    ["timers", "a length of zero", { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":0}' }],
+    ["timers", "a non-numeric text", { timers: '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
+    ["timers", "a length of null", { timers: '{"Pomodoro":null,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
+    ["autoStartPomodoros", "a quoted flag", { autoStartPomodoros: '"true"' }],
+    ["autoStartPomodoros", "a number for a flag", { autoStartPomodoros: "1" }],
+    ["autoStartBreaks", "null for a flag", { autoStartBreaks: "null" }],
+  ] as const)("keeps the defaults for the whole set when %s holds %s, and backs that text up", (key, _what, bad) => {
+    // Everything else in the set is readable and differs from the defaults.
+    const stored: Record<string, string> = { timers: LONGER, autoStartPomodoros: "true", autoStartBreaks: "true", ...bad };
+    const { app, ports } = start(stored);
+    expect(app.counter.get()).toMatchObject({
+      formattedTime: "25:00",
+      timers: { Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 },
+      autoStartPomodoros: false,
+      autoStartBreaks: false,
     });
+    // The unreadable text is kept before the defaults are written over it.
+    const writes = settingsWrites(ports.storage.writes);
+    const backupKey = `${key}.unreadable-backup`;
+    expect(writes.findIndex(([written]) => written === backupKey)).toBeLessThan(
+      writes.findIndex(([written]) => written === key),
+    );
+    expect(ports.storage.dump()).toMatchObject({ ...DEFAULT_TEXTS, [backupKey]: stored[key] });
     expect(ports.log.warnings).toHaveLength(1);
-    expect(String(ports.log.warnings[0]![0])).toContain("timers.unreadable-backup");
+    expect(String(ports.log.warnings[0]![0])).toContain(backupKey);
+
+    // The page keeps counting with the defaults.
+    app.counter.toggleRun();
+    ports.clock.advance(3000);
+    expect(app.counter.get().formattedTime).toBe("24:57");
   });
 
-  it("keeps the stored flag it cannot read under a backup key and uses the default", () => {
-    const { app, ports } = start({
-      timers: '{"Pomodoro":40,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
-      autoStartPomodoros: '"yes"',
-      autoStartBreaks: "true",
-    });
-    expect(app.counter.get()).toMatchObject({
-      formattedTime: "40:00",
+  it("backs up an unreadable text found at a change of mode before the next save replaces it", () => {
+    const { app, ports } = start();
+    ports.storage.seed({ autoStartBreaks: "maybe" });
+    app.counter.skip();
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "05:00" });
+    expect(ports.storage.getItem("autoStartBreaks")).toBe("maybe");
+    app.counter.saveSettings({
+      pomodoro: 25,
+      shortBreak: 5,
+      longBreak: 15,
+      longBreakInterval: 4,
       autoStartPomodoros: false,
       autoStartBreaks: true,
     });
-    expect(ports.storage.dump()).toMatchObject({
-      autoStartPomodoros: "false",
-      "autoStartPomodoros.unreadable-backup": '"yes"',
-    });
+    expect(ports.storage.dump()).toMatchObject({ autoStartBreaks: "true", "autoStartBreaks.unreadable-backup": "maybe" });
   });
 
   it("goes on counting when storage refuses writes, and logs it", () => {

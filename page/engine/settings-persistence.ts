@@ -67,35 +67,24 @@ export function installSettingsPersistence(
     respond: ({ counter }) => {
       const atStart = !loaderStarted;
       loaderStarted = true;
-      const [timersRaw, pomodorosRaw, breaksRaw] = SETTINGS_KEYS.map((key) => stored.read(key));
+      const texts = SETTINGS_KEYS.map((key) => stored.read(key));
+      const [storedTimers, storedPomodoros, storedBreaks] = texts;
       // Only a complete set is loaded; a missing key means the defaults stay.
-      if (!timersRaw || !pomodorosRaw || !breaksRaw) return;
+      if (!storedTimers || !storedPomodoros || !storedBreaks) return;
 
-      // What cannot be read keeps the value in effect and is backed up before the
-      // next write replaces it.
-      function pick<T>(key: string, text: string, value: T | undefined, current: T): T {
-        if (value === undefined) {
-          stored.markUnreadable(key, text);
-          return current;
-        }
-        stored.markReadable(key);
-        return value;
-      }
-      const settings: TimerSettings = {
-        timers: pick("timers", timersRaw, readTimers(timersRaw), counter.timers),
-        autoStartPomodoros: pick(
-          "autoStartPomodoros",
-          pomodorosRaw,
-          readFlag(pomodorosRaw),
-          counter.autoStartPomodoros,
-        ),
-        autoStartBreaks: pick(
-          "autoStartBreaks",
-          breaksRaw,
-          readFlag(breaksRaw),
-          counter.autoStartBreaks,
-        ),
-      };
+      // The three keys are one set: if any of them cannot be read, none is loaded and
+      // the values in effect stay. Each unreadable text is backed up before the next
+      // write replaces it.
+      const timers = readTimers(storedTimers);
+      const autoStartPomodoros = readFlag(storedPomodoros);
+      const autoStartBreaks = readFlag(storedBreaks);
+      [timers, autoStartPomodoros, autoStartBreaks].forEach((value, i) => {
+        if (value === undefined) stored.markUnreadable(SETTINGS_KEYS[i]!, texts[i]!);
+        else stored.markReadable(SETTINGS_KEYS[i]!);
+      });
+      if (timers === undefined || autoStartPomodoros === undefined || autoStartBreaks === undefined) return;
+
+      const settings: TimerSettings = { timers, autoStartPomodoros, autoStartBreaks };
       dispatch({ type: "[Counter] - Load values from Localstorage", payload: settings });
       dispatch({ type: "[Counter] - Update minutes", payload: counter.mode });
       if (atStart) holdFirstWrite = true;
