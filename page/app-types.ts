@@ -12,7 +12,8 @@ export interface App {
   /**
    * Runs the start pass: every observer registered so far responds once, in slot
    * order (the stores read their stored values here). Call once, after the
-   * side-effect observers are installed and before the first render.
+   * side-effect observers are installed; the page calls it right after taking over
+   * the pre-rendered document, whose markup shows the records from before this pass.
    */
   start(): void;
 }

@@ -1,16 +1,19 @@
+import { useHydrated } from "../widgets/hydrated";
 import "./frame.css";
 
 /**
- * Covers the first screen while the page settles. Once loading ends it stays in the
- * document, not displayed, and its loader is no longer drawn: an endless animation
- * left running would cost the web process a core's worth of repaints.
+ * Covers the first screen while the page settles. The served document already shows
+ * it with the product name; the loader joins once the script runs. Once loading ends
+ * the overlay stays in the document, not displayed, and the loader is removed: an
+ * endless animation left running would cost the web process a core's worth of repaints.
  */
 export function LoadingOverlay({ loading }: { loading: boolean }) {
+  const live = useHydrated();
   return (
     <div class={loading ? "loading-overlay loading-overlay--shown" : "loading-overlay"} aria-hidden={!loading}>
       <div class="loading-overlay__content" role={loading ? "status" : undefined}>
         <p class="loading-overlay__name">Fokusari</p>
-        {loading && <BarLoader />}
+        {loading && live && <BarLoader />}
       </div>
     </div>
   );

@@ -2,6 +2,7 @@ import type { ComponentChildren, RefObject } from "preact";
 import { createPortal } from "preact/compat";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
+import { useHydrated } from "./hydrated";
 import "./widgets.css";
 
 export interface ModalProps {
@@ -25,9 +26,11 @@ export interface ModalProps {
 /**
  * A modal dialog drawn above the whole page, at the top level of the document, so
  * events inside it never reach the component that owns it. The platform's modal
- * dialog keeps the page behind inert; the content is rendered only while open.
+ * dialog keeps the page behind inert; the content is rendered only while open. It
+ * is not part of the pre-rendered document: it joins the body once the script runs.
  */
 export function Modal(props: ModalProps) {
+  const live = useHydrated();
   const dialogRef = useRef<HTMLDialogElement>(null);
   const openRef = useRef(props.open);
   openRef.current = props.open;
@@ -49,7 +52,7 @@ export function Modal(props: ModalProps) {
     } else if (!props.open && dialog.open) {
       dialog.close();
     }
-  }, [props.open]);
+  }, [props.open, live]);
 
   const onClose = () => {
     const dialog = dialogRef.current;
@@ -103,5 +106,5 @@ export function Modal(props: ModalProps) {
       )}
     </dialog>
   );
-  return typeof document === "undefined" ? dialog : createPortal(dialog, document.body);
+  return live ? createPortal(dialog, document.body) : null;
 }
