@@ -80,11 +80,13 @@ export function createBrowserLog(): LogPort {
   };
 }
 
+export const LEAVE_PAGE_PROMPT = "Are you sure you want to leave the page?";
+
 export function createBrowserDocument(): DocumentPort {
   const onBeforeUnload = (event: BeforeUnloadEvent) => {
     event.preventDefault();
-    // Older engines show the prompt only when a return value is set.
-    event.returnValue = "";
+    // Some engines ask only when a return value is set; most show their own wording.
+    event.returnValue = LEAVE_PAGE_PROMPT;
   };
   let guarded = false;
   return {

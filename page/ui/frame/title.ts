@@ -1,7 +1,6 @@
 import type { Snapshot } from "../../engine/runtime-types";
 
 export const LOADING_TITLE = "Fokusari";
-export const LEAVE_PAGE_PROMPT = "Are you sure you want to leave the page?";
 
 /** The live title: the time left, then the current task or what the period is for. */
 export function liveTitle({ counter, tasks }: Snapshot): string {
