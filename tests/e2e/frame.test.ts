@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// The page frame in the running program: the served document, the loading overlay and
+// the title, the mode's colours, the leave-page prompt and the sizes that follow the
+// window's width.
+import { By, type WebDriver } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type LaunchedApp, launchApp, pageEval, screenshot, sleep, waitFor } from "./harness";
+
+const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) => driver.executeScript<T>(body, ...args);
+
+/** Waits until the overlay has gone and a click reaches the timer card. */
+async function waitForCard(driver: WebDriver): Promise<void> {
+  await waitFor("the timer card to take clicks", () =>
+    script<boolean>(driver, `
+      const button = document.querySelector('.play-button');
+      if (!button) return false;
+      const box = button.getBoundingClientRect();
+      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
+  );
+}
+
+const playLabel = (driver: WebDriver) =>
+  driver.findElement(By.css(".play-button")).then((button) => button.getAttribute("aria-label"));
+
+/**
+ * Watches the loading state from inside the page: when the overlay stops being
+ * displayed, what the title and the body's overflow were just before and after, and
+ * when the page's script had finished arriving (it cannot have started earlier).
+ */
+const WATCH_LOADING = `
+  const overlay = document.querySelector('.loading-overlay');
+  if (!overlay || getComputedStyle(overlay).display === 'none') return null;
+  const script = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/static/app.js'));
+  const record = window.__loading = {
+    scriptArrived: script ? script.responseEnd : null,
+    during: {
+      title: document.title,
+      overflow: document.body.style.overflow,
+      loader: document.querySelectorAll('.bar-loader').length,
+      loaderRunning: document.getAnimations().some((animation) => animation.animationName === 'bar-loader'),
+    },
+    ended: null,
+  };
+  const observer = new MutationObserver(() => {
+    if (getComputedStyle(overlay).display !== 'none') return;
+    record.ended = { at: performance.now(), title: document.title, overflow: document.body.style.overflow };
+    observer.disconnect();
+  });
+  observer.observe(document.documentElement, { subtree: true, attributes: true, childList: true, characterData: true });
+  return true;`;
+
+describe("page frame", () => {
+  let app: LaunchedApp;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    app = await launchApp();
+    driver = app.driver;
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it("serves the first state as markup, and the script adopts it without doubling anything", async () => {
+    const served = await pageEval<Record<string, unknown>>(driver, `
+      const html = await (await fetch('/')).text();
+      const doc = new DOMParser().parseFromString(html, 'text/html');
+      const text = (selector) => doc.querySelector(selector)?.textContent;
+      return {
+        bodyStyle: doc.body.getAttribute('style'),
+        overlayShown: doc.querySelector('.loading-overlay')?.classList.contains('loading-overlay--shown'),
+        name: text('.loading-overlay__name'),
+        time: text('[role="timer"]'),
+        count: text('.status-count'),
+        message: text('.status-message'),
+        empty: text('.tasks-panel__empty'),
+        loader: doc.querySelectorAll('.bar-loader').length,
+        preloads: [...doc.querySelectorAll('link[rel="preload"]')].map((link) => [link.getAttribute('as'), link.type, link.crossOrigin]),
+        icons: [...doc.querySelectorAll('link[rel="icon"]')].map((link) => link.getAttribute('sizes')),
+        elements: [...doc.querySelectorAll('#root *')].map((element) => element.tagName).join(' '),
+      };`);
+    expect(served).toMatchObject({
+      bodyStyle: "overflow:hidden",
+      overlayShown: true,
+      name: "Fokusari",
+      time: "25:00",
+      count: "#1",
+      message: "Time to focus!",
+      empty: "Tasks will be shown here",
+      loader: 0,
+      preloads: [
+        ["font", "font/ttf", "anonymous"],
+        ["font", "font/ttf", "anonymous"],
+      ],
+      icons: ["196x196", "128x128", "96x96", "32x32"],
+    });
+
+    // Once loading is over the live page holds the served elements once each, and
+    // nothing more: the loader has gone with the overlay.
+    await waitForCard(driver);
+    const live = await script<string>(driver, "return [...document.querySelectorAll('#root *')].map((element) => element.tagName).join(' ')");
+    expect(live).toBe(served.elements);
+    expect(await script<number>(driver, "return document.querySelectorAll('main').length")).toBe(1);
+  });
+
+  it("covers the page for the first second from the script's start, then shows the live title and lets it scroll", async () => {
+    // The overlay lasts one second; on a busy machine the first look may come too
+    // late, so start the page again until it is caught while loading.
+    let watching = false;
+    for (let attempt = 0; attempt < 5 && !watching; attempt++) {
+      await script(driver, "location.reload()");
+      await waitFor("the page to load again", async () => (await script(driver, "return document.readyState")) === "complete");
+      watching = (await script<boolean | null>(driver, WATCH_LOADING)) === true;
+    }
+    expect(watching).toBe(true);
+    await screenshot("frame-loading");
+
+    const record = await waitFor("the overlay to end", () =>
+      script<{ scriptArrived: number; during: Record<string, unknown>; ended: { at: number; title: string; overflow: string } | null }>(
+        driver,
+        "return window.__loading.ended ? window.__loading : false",
+      ),
+    );
+    expect(record.during).toEqual({ title: "Fokusari", overflow: "hidden", loader: 1, loaderRunning: true });
+    expect(record.ended).toMatchObject({ title: "25:00 | Time to focus!", overflow: "initial" });
+    // A second counted from when the script could start, not from the document's request.
+    expect(record.ended!.at - record.scriptArrived).toBeGreaterThanOrEqual(1000);
+
+    expect(await script<number>(driver, "return document.querySelectorAll('.bar-loader').length")).toBe(0);
+    // Nothing animates once the page is at rest: the loader's endless animation is gone.
+    await waitFor("every animation to end", () => script<boolean>(driver, "return document.getAnimations().length === 0"));
+    await screenshot("frame-default");
+  });
+
+  it("fades the page to the short break's colour after a skip, and the title follows", async () => {
+    await waitForCard(driver);
+    const colours = () =>
+      script<string[]>(driver, `return [getComputedStyle(document.body).backgroundColor,
+        getComputedStyle(document.querySelector('.loading-overlay')).backgroundColor]`);
+    expect(await colours()).toEqual(["rgb(13, 4, 4)", "rgb(13, 4, 4)"]);
+    expect(
+      await script<string[]>(driver, `const body = getComputedStyle(document.body);
+        return [body.transitionProperty, body.transitionDuration, body.transitionTimingFunction]`),
+    ).toEqual(["background", "0.6s", "ease"]);
+
+    await driver.findElement(By.xpath('//button[normalize-space(.)="Skip"]')).click();
+    await waitFor("the short break's background", async () => (await colours())[0] === "rgb(4, 13, 6)");
+    // The overlay is not a fading element: it takes the new colour at once.
+    expect((await colours())[1]).toBe("rgb(4, 13, 6)");
+    expect(await script<string>(driver, "return document.title")).toBe("05:00 | Time for a break!");
+    await screenshot("frame-short-break");
+  });
+
+  it("asks before leaving only while the timer runs", async () => {
+    // A beforeunload event as the engine sends it on a reload: the handler's answer is
+    // whether it cancelled the event and what it set as the text.
+    const leave = () =>
+      script<{ cancelled: boolean; text: string }>(driver, `
+        const event = document.createEvent('BeforeUnloadEvent');
+        event.initEvent('beforeunload', false, true);
+        window.dispatchEvent(event);
+        return { cancelled: event.defaultPrevented, text: event.returnValue };`);
+    expect(await playLabel(driver)).toBe("Start timer");
+    expect((await leave()).cancelled).toBe(false);
+
+    await driver.findElement(By.css(".play-button")).click();
+    await waitFor("the timer to run", async () => (await playLabel(driver)) === "Pause timer");
+    expect(await leave()).toEqual({ cancelled: true, text: "Are you sure you want to leave the page?" });
+
+    await driver.findElement(By.css(".play-button")).click();
+    await waitFor("the timer to stop", async () => (await playLabel(driver)) === "Start timer");
+    expect((await leave()).cancelled).toBe(false);
+  });
+});
+
+describe("page frame by window width", () => {
+  let app: LaunchedApp;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    app = await launchApp();
+    driver = app.driver;
+    await waitForCard(driver);
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  const frameStyles = () =>
+    pageEval<Record<string, unknown>>(driver, `
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      const main = style('main'), section = style('section.page-content');
+      return {
+        name: style('.loading-overlay__name').fontSize,
+        mainFont: main.fontFamily,
+        mainMinHeight: main.minHeight === innerHeight + 'px' || main.minHeight === '100vh',
+        section: [section.marginTop, section.paddingLeft, section.paddingRight, section.minHeight],
+        sectionWidth: document.querySelector('section.page-content').getBoundingClientRect().width === document.querySelector('main').getBoundingClientRect().width,
+        bodyFont: style('body').fontFamily,
+        scrollable: document.documentElement.scrollHeight > innerHeight,
+      };`);
+
+  it.each([
+    ["the default width", 1280, "90px"],
+    ["below 48em", 700, "90px"],
+    ["below 30em", 440, "70px"],
+  ] as const)("at %s the product name is %s", async (_name, width, nameSize) => {
+    await driver.manage().window().setRect({ width, height: 900 });
+    await waitFor(`a ${width} px wide page`, () => script<boolean>(driver, `return innerWidth === ${width}`));
+    const styles = await frameStyles();
+    expect(styles).toMatchObject({
+      name: nameSize,
+      mainFont: 'arialRounded, "arialRounded Fallback"',
+      mainMinHeight: true,
+      sectionWidth: true,
+      bodyFont: expect.stringMatching(/^-apple-system, BlinkMacSystemFont, "Segoe UI", Helvetica, Arial, sans-serif/),
+    });
+    expect((styles.section as string[]).slice(0, 3)).toEqual(["16px", "16px", "16px"]);
+    await sleep(300);
+    await screenshot(`frame-width-${width}`);
+  });
+});
