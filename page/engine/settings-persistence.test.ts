@@ -136,47 +136,45 @@ describe("settings persistence", () => {
     ["autoStartPomodoros", "a quoted flag", { autoStartPomodoros: '"true"' }],
     ["autoStartPomodoros", "a number for a flag", { autoStartPomodoros: "1" }],
     ["autoStartBreaks", "null for a flag", { autoStartBreaks: "null" }],
-  ] as const)("keeps the defaults for the whole set when %s holds %s, and backs that text up", (key, _what, bad) => {
+  ] as const)("keeps the default for %s when it holds %s, loads the readable keys, and backs that text up", (key, _what, bad) => {
     // Everything else in the set is readable and differs from the defaults.
-    const stored: Record<string, string> = { timers: LONGER, autoStartPomodoros: "true", autoStartBreaks: "true", ...bad };
+    const readable: Record<string, string> = { timers: LONGER, autoStartPomodoros: "true", autoStartBreaks: "true" };
+    const stored: Record<string, string> = { ...readable, ...bad };
     const { app, ports } = start(stored);
+    const expected = { ...readable, [key]: DEFAULT_TEXTS[key] };
     expect(app.counter.get()).toMatchObject({
-      formattedTime: "25:00",
-      timers: { Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 },
-      autoStartPomodoros: false,
-      autoStartBreaks: false,
+      formattedTime: key === "timers" ? "25:00" : "40:00",
+      autoStartPomodoros: expected.autoStartPomodoros === "true",
+      autoStartBreaks: expected.autoStartBreaks === "true",
     });
-    // The unreadable text is kept before the defaults are written over it.
+    // The unreadable text is kept before the default is written over it; the readable
+    // texts are written back unchanged.
     const writes = settingsWrites(ports.storage.writes);
     const backupKey = `${key}.unreadable-backup`;
     expect(writes.findIndex(([written]) => written === backupKey)).toBeLessThan(
       writes.findIndex(([written]) => written === key),
     );
-    expect(ports.storage.dump()).toMatchObject({ ...DEFAULT_TEXTS, [backupKey]: stored[key] });
+    expect(ports.storage.dump()).toMatchObject({ ...expected, [backupKey]: stored[key] });
     expect(ports.log.warnings).toHaveLength(1);
     expect(String(ports.log.warnings[0]![0])).toContain(backupKey);
 
-    // The page keeps counting with the defaults.
+    // The page keeps counting.
     app.counter.toggleRun();
     ports.clock.advance(3000);
-    expect(app.counter.get().formattedTime).toBe("24:57");
+    expect(app.counter.get().formattedTime).toBe(key === "timers" ? "24:57" : "39:57");
   });
 
-  it("backs up an unreadable text found at a change of mode before the next save replaces it", () => {
+  it("backs up an unreadable text found at a change of mode and keeps the value in effect", () => {
     const { app, ports } = start();
-    ports.storage.seed({ autoStartBreaks: "maybe" });
+    app.counter.setAutoStartBreaks(true);
+    ports.storage.seed({ autoStartBreaks: "maybe", timers: LONGER });
     app.counter.skip();
-    expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "05:00" });
-    expect(ports.storage.getItem("autoStartBreaks")).toBe("maybe");
-    app.counter.saveSettings({
-      pomodoro: 25,
-      shortBreak: 5,
-      longBreak: 15,
-      longBreakInterval: 4,
-      autoStartPomodoros: false,
-      autoStartBreaks: true,
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "05:00", autoStartBreaks: true });
+    expect(ports.storage.dump()).toMatchObject({
+      timers: LONGER,
+      autoStartBreaks: "true",
+      "autoStartBreaks.unreadable-backup": "maybe",
     });
-    expect(ports.storage.dump()).toMatchObject({ autoStartBreaks: "true", "autoStartBreaks.unreadable-backup": "maybe" });
   });
 
   it("goes on counting when storage refuses writes, and logs it", () => {

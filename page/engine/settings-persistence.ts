@@ -72,9 +72,9 @@ export function installSettingsPersistence(
       // Only a complete set is loaded; a missing key means the defaults stay.
       if (!storedTimers || !storedPomodoros || !storedBreaks) return;
 
-      // The three keys are one set: if any of them cannot be read, none is loaded and
-      // the values in effect stay. Each unreadable text is backed up before the next
-      // write replaces it.
+      // A key that cannot be read keeps the value in effect, and its text is backed up
+      // before the next write replaces it; the readable keys still load, so one damaged
+      // flag does not cost the user their period lengths.
       const timers = readTimers(storedTimers);
       const autoStartPomodoros = readFlag(storedPomodoros);
       const autoStartBreaks = readFlag(storedBreaks);
@@ -82,9 +82,13 @@ export function installSettingsPersistence(
         if (value === undefined) stored.markUnreadable(SETTINGS_KEYS[i]!, texts[i]!);
         else stored.markReadable(SETTINGS_KEYS[i]!);
       });
-      if (timers === undefined || autoStartPomodoros === undefined || autoStartBreaks === undefined) return;
 
-      const settings: TimerSettings = { timers, autoStartPomodoros, autoStartBreaks };
+      const settings: TimerSettings = {
+        // Always a new Timers, as from a read: the saver then writes (and backs up) at once.
+        timers: timers ?? { ...counter.timers },
+        autoStartPomodoros: autoStartPomodoros ?? counter.autoStartPomodoros,
+        autoStartBreaks: autoStartBreaks ?? counter.autoStartBreaks,
+      };
       dispatch({ type: "[Counter] - Load values from Localstorage", payload: settings });
       dispatch({ type: "[Counter] - Update minutes", payload: counter.mode });
       if (atStart) holdFirstWrite = true;
