@@ -9,9 +9,11 @@
 #include "platform/shell.hpp"
 
 #ifdef FOKUSARI_AUTOMATION
-constexpr auto automation = fokusari::platform::Automation::Allowed;
+// Defined only in the automation executable's sources (automation_hook.js).
+extern const char* const automation_page_hook;
+static const fokusari::platform::Automation automation { .allowed = true, .page_hook = automation_page_hook };
 #else
-constexpr auto automation = fokusari::platform::Automation::Refused;
+static const fokusari::platform::Automation automation {};
 #endif
 
 int main()

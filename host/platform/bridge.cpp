@@ -13,9 +13,9 @@ Bridge::Bridge(const std::string& origin, MessageBox& message_box, core::Notifie
     : m_message_box(message_box)
     , m_toasts(notifier)
     , m_manager(adopt(webkit_user_content_manager_new()))
+    , m_allow_pattern(origin + "/*")
 {
-    std::string pattern = origin + "/*";
-    const gchar* const allow_list[] = { pattern.c_str(), nullptr };
+    const gchar* const allow_list[] = { m_allow_pattern.c_str(), nullptr };
     // Top frame only: answers are run in the top document, where the one-shot functions live.
     UserScriptPtr page_half(webkit_user_script_new(bridge_page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
@@ -37,6 +37,15 @@ Bridge::~Bridge()
     g_signal_handler_disconnect(m_manager.get(), m_handler_id);
     if (m_view)
         g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+}
+
+void Bridge::add_page_script(std::string_view source)
+{
+    const gchar* const allow_list[] = { m_allow_pattern.c_str(), nullptr };
+    std::string text(source);
+    UserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(m_manager.get(), script.get());
 }
 
 void Bridge::attach(WebKitWebView* view)

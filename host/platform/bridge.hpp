@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/bridge_notifications.hpp"
 #include "platform/glib_ptr.hpp"
@@ -23,6 +24,10 @@ public:
     // Given to the web view at construction.
     WebKitUserContentManager* content_manager() const { return m_manager.get(); }
 
+    // One more script for the page's own world at document start, after the bridge's
+    // (the automation build's test hook).
+    void add_page_script(std::string_view source);
+
     // The view whose page receives the answers.
     void attach(WebKitWebView* view);
 
@@ -34,6 +39,7 @@ private:
     MessageBox& m_message_box;
     core::ToastService m_toasts;
     GObjectPtr<WebKitUserContentManager> m_manager;
+    std::string m_allow_pattern;
     gulong m_handler_id = 0;
     WebKitWebView* m_view = nullptr; // weak
 };

@@ -5,7 +5,7 @@
 
 namespace fokusari::platform {
 
-MainWindow::MainWindow(const core::WindowSettings& settings, GdkPixbuf* icon, std::function<void()> on_closed)
+MainWindow::MainWindow(const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed)
     : m_window(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))))
     , m_on_closed(std::move(on_closed))
 {
@@ -29,8 +29,10 @@ MainWindow::MainWindow(const core::WindowSettings& settings, GdkPixbuf* icon, st
         gtk_window_maximize(window);
     if (settings.fullscreen)
         gtk_window_fullscreen(window);
-    if (icon)
-        gtk_window_set_icon(window, icon);
+    if (!icon.theme_name.empty())
+        gtk_window_set_icon_name(window, icon.theme_name.c_str());
+    else if (icon.picture)
+        gtk_window_set_icon(window, icon.picture.get());
 
     if (settings.file_drop_enabled) {
         // The window takes dropped files and does nothing with them.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <gtk/gtk.h>
 
@@ -10,12 +11,19 @@
 
 namespace fokusari::platform {
 
-// The one top-level window, configured from its WindowSettings. Closing it (title
-// bar, Alt+F4, the taskbar) destroys it at once without asking the page.
+// The window icon: a name from the icon theme when the desktop has the program's
+// icons installed (so the shell can match it to the desktop entry), else a picture.
+struct WindowIcon {
+    std::string theme_name; // empty: use `picture`
+    GObjectPtr<GdkPixbuf> picture; // may be null: no icon
+};
+
+// A top-level window, configured from its WindowSettings. Closing it (title bar,
+// Alt+F4, the taskbar) destroys it at once without asking the page.
 class MainWindow {
 public:
     // `on_closed` runs once, when the window has been destroyed by any path.
-    MainWindow(const core::WindowSettings& settings, GdkPixbuf* icon, std::function<void()> on_closed);
+    MainWindow(const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

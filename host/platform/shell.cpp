@@ -3,90 +3,178 @@
 
 #include <csignal>
 #include <iostream>
+#include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "fokusari/core/asset_service.hpp"
+#include "platform/app_window.hpp"
 #include "platform/automation.hpp"
-#include "platform/bridge.hpp"
 #include "platform/dbus_notifier.hpp"
-#include "platform/main_window.hpp"
-#include "platform/message_box.hpp"
 #include "platform/web_context.hpp"
-#include "platform/web_view.hpp"
 
 namespace fokusari::platform {
 namespace {
 
-// The window icon from the bundle; a bundle without it gives a window without one.
-GObjectPtr<GdkPixbuf> bundle_icon(const core::AssetService& assets, const core::HostConfig& config)
+// The icon theme's entry when the program's icons are installed, else the bundle's
+// picture; a bundle without it gives a window without an icon.
+WindowIcon window_icon(const core::AssetService& assets, const core::HostConfig& config)
 {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (theme && gtk_icon_theme_has_icon(theme, config.identifier.c_str()))
+        return { config.identifier, nullptr };
     if (config.window_icon_key.empty())
-        return nullptr;
+        return {};
     auto answer = assets.answer(config.app_origin + config.window_icon_key);
     // A missing key falls back to the page document, which is no picture.
     if (!answer || answer->content_type != "image/png")
-        return nullptr;
-    return load_icon(answer->body);
+        return {};
+    return { {}, load_icon(answer->body) };
 }
 
-gboolean on_stop_signal(gpointer window)
-{
-    static_cast<MainWindow*>(window)->close();
-    return G_SOURCE_CONTINUE;
-}
+// The running program: one web context for all its windows, so that every page
+// shares one network process and so one local storage. A second start of the
+// product reaches this process over the session bus and opens another window here:
+// two processes on one data folder would each hold the storage database, and a
+// write made by one while the other is writing is dropped.
+class Application {
+public:
+    Application(const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation)
+        : m_config(config)
+        , m_automation(automation)
+        , m_assets(bundle, config.app_origin, [](std::string_view line) { std::cerr << line << '\n'; })
+        , m_notifier(config.product_name, config.identifier)
+    {
+        // Under automation each process is its own instance: every WebDriver session
+        // starts a program of its own and must get its window there.
+        auto flags = automation.allowed ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+        m_app = adopt(gtk_application_new(config.identifier.c_str(), flags));
+        g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+    }
+
+    ~Application()
+    {
+        if (m_forget_source != 0)
+            g_source_remove(m_forget_source);
+        g_signal_handlers_disconnect_by_data(m_app.get(), this);
+    }
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    std::expected<void, std::string> run()
+    {
+        if (m_config.windows.empty())
+            return std::unexpected("no window configured");
+        auto context = WebContext::create(m_config, m_assets,
+            m_automation.allowed ? WebContext::Automation::Allowed : WebContext::Automation::Refused);
+        if (!context)
+            return std::unexpected(context.error());
+        m_context.emplace(std::move(*context));
+        m_icon = window_icon(m_assets, m_config);
+
+        // Registering first turns a failure into the fatal error instead of GLib's own
+        // message. Without a session bus GLib goes on as a single, non-unique instance.
+        GError* raw_error = nullptr;
+        if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, &raw_error)) {
+            GErrorPtr error(raw_error);
+            return std::unexpected(std::string("cannot register the application: ") + error->message);
+        }
+
+        // Stop requests end through the same path as a close, so no storage write is lost.
+        SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, this));
+        SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, this));
+        // No arguments are handed over: the program reads none.
+        int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+        m_automation_host.reset();
+        m_windows.clear();
+        if (status != 0)
+            return std::unexpected("the event loop ended with status " + std::to_string(status));
+        return {};
+    }
+
+private:
+    static void on_activate(GtkApplication*, gpointer self) { static_cast<Application*>(self)->open_window(); }
+
+    static gboolean on_stop_signal(gpointer self)
+    {
+        static_cast<Application*>(self)->close_all();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void open_window()
+    {
+        const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_icon,
+            m_automation.allowed ? WebView::Automation::Controlled : WebView::Automation::No,
+            m_automation.page_hook };
+        auto& window = m_windows.emplace_back();
+        auto position = std::prev(m_windows.end());
+        window = std::make_unique<AppWindow>(shared, m_config.windows.front(), [this, position] {
+            // Dropped once the destroy signal is over, not from inside it.
+            m_closed.splice(m_closed.end(), m_windows, position);
+            if (m_forget_source == 0)
+                m_forget_source = g_idle_add(forget_closed, this);
+        });
+        gtk_application_add_window(m_app.get(), window->window());
+        if (m_automation.allowed && !m_automation_host)
+            m_automation_host.emplace(m_context->get(), m_config.product_name, m_config.version, window->view());
+        window->present();
+    }
+
+    static gboolean forget_closed(gpointer self)
+    {
+        auto* application = static_cast<Application*>(self);
+        application->m_forget_source = 0;
+        application->m_closed.clear();
+        return G_SOURCE_REMOVE;
+    }
+
+    void close_all()
+    {
+        if (m_windows.empty()) {
+            g_application_quit(G_APPLICATION(m_app.get()));
+            return;
+        }
+        // Closing the last window ends the application's run normally.
+        // A copy: each close moves its window out of the list.
+        std::vector<AppWindow*> open;
+        for (const auto& window : m_windows)
+            open.push_back(window.get());
+        for (auto* window : open)
+            window->close();
+    }
+
+    const core::HostConfig& m_config;
+    Automation m_automation;
+    core::AssetService m_assets;
+    DbusNotifier m_notifier;
+    std::optional<WebContext> m_context;
+    WindowIcon m_icon;
+    GObjectPtr<GtkApplication> m_app;
+    std::list<std::unique_ptr<AppWindow>> m_windows;
+    std::list<std::unique_ptr<AppWindow>> m_closed;
+    guint m_forget_source = 0;
+    std::optional<AutomationHost> m_automation_host;
+};
 
 } // namespace
 
 std::expected<void, std::string> run_shell(
-    const core::HostConfig& config, const core::AssetBundle& bundle, Automation automation)
+    const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation)
 {
-    // No arguments are handed over: the program reads none.
+    // The window manager's class and the notification's desktop entry name the same
+    // program, so the desktop matches the windows to the installed entry.
+    g_set_prgname(config.identifier.c_str());
+    gdk_set_program_class(config.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected("cannot open display");
-    if (config.windows.empty())
-        return std::unexpected("no window configured");
-    const core::WindowSettings& settings = config.windows.front();
 
-    core::AssetService assets(bundle, config.app_origin, [](std::string_view line) { std::cerr << line << '\n'; });
-    auto context = WebContext::create(config, assets,
-        automation == Automation::Allowed ? WebContext::Automation::Allowed : WebContext::Automation::Refused);
-    if (!context)
-        return std::unexpected(context.error());
-
-    MainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
-    auto icon = bundle_icon(assets, config);
-    MainWindow window(settings, icon.get(), [&loop] { g_main_loop_quit(loop.get()); });
-
-    DbusNotifier notifier(config.product_name, config.identifier);
-    MessageBox message_box(window.get(), config.product_name);
-    Bridge bridge(config.app_origin, message_box, notifier);
-
-    const AppOrigin origin { config.app_scheme, config.app_host };
-    WebKitWebView* view = WebView::create(context->get(), bridge.content_manager(), origin,
-        automation == Automation::Allowed ? WebView::Automation::Controlled : WebView::Automation::No);
-    bridge.attach(view);
-    // A view asked to close (by WebDriver ending its session) ends the program like a close.
-    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window.get());
-    window.set_content(GTK_WIDGET(view));
-
-    std::optional<AutomationHost> automation_host;
-    if (automation == Automation::Allowed)
-        automation_host.emplace(context->get(), config.product_name, config.version, view);
-
-    std::string page = config.app_origin + "/" + (settings.page == "index.html" ? "" : settings.page);
-    webkit_web_view_load_uri(view, page.c_str());
-    window.present();
-
-    // Stop requests end through the same path as a close, so no storage write is lost.
-    SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, &window));
-    SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, &window));
-
-    g_main_loop_run(loop.get());
-    return {};
+    Application application(config, bundle, automation);
+    return application.run();
 }
 
 } // namespace fokusari::platform

@@ -3,18 +3,24 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "fokusari/core/asset_bundle.hpp"
 #include "fokusari/core/host_config.hpp"
 
 namespace fokusari::platform {
 
-enum class Automation { Refused, Allowed };
+// What the automation build adds; the product passes the default (nothing).
+struct Automation {
+    bool allowed = false; // WebDriver may drive the window
+    std::string_view page_hook; // test-only script run at the start of every page
+};
 
 // Creates the configured window with its web view and runs the event loop until the
-// window is closed or the process is asked to stop (SIGTERM, SIGINT). Returns the
-// reason when the desktop shell cannot start.
+// last window is closed or the process is asked to stop (SIGTERM, SIGINT). A second
+// start of the product opens its window in the running program. Returns the reason
+// when the desktop shell cannot start.
 std::expected<void, std::string> run_shell(
-    const core::HostConfig& config, const core::AssetBundle& bundle, Automation automation);
+    const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation);
 
 } // namespace fokusari::platform

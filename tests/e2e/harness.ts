@@ -18,7 +18,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { Builder, Capabilities, type WebDriver } from "selenium-webdriver";
+import { Builder, By, Capabilities, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll } from "vitest";
 
 const run = promisify(execFile);
@@ -161,6 +161,17 @@ function childrenOf(pid: number): number[] {
     }
   }
   return children;
+}
+
+// The program's helper processes (web, network), by their command names.
+export function childProcessNames(pid: number): string[] {
+  return childrenOf(pid).map((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, "utf8").trim();
+    } catch {
+      return "";
+    }
+  });
 }
 
 async function freePort(): Promise<number> {
@@ -489,4 +500,22 @@ export async function pageEval<T>(driver: WebDriver, body: string): Promise<T> {
     if (outcome.error !== undefined) throw new Error(`page script failed: ${outcome.error}`);
     return outcome.value as T;
   })) as T;
+}
+
+// Waits until a click in the middle of the element would reach it (the page's loading
+// overlay covers everything for its first second), then gives the element back.
+export async function waitForClickable(driver: WebDriver, selector: string, timeoutMs = 20_000): Promise<WebElement> {
+  await waitFor(
+    `${selector} to take clicks`,
+    () =>
+      driver.executeScript<boolean>(
+        `const element = document.querySelector(arguments[0]);
+         if (!element) return false;
+         const box = element.getBoundingClientRect();
+         return box.width > 0 && element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
+        selector,
+      ),
+    { timeoutMs },
+  );
+  return driver.findElement(By.css(selector));
 }

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <gtk/gtk.h>
+
+#include "core/bridge_notifications.hpp"
+#include "fokusari/core/host_config.hpp"
+#include "platform/automation.hpp"
+#include "platform/bridge.hpp"
+#include "platform/main_window.hpp"
+#include "platform/message_box.hpp"
+#include "platform/web_view.hpp"
+
+namespace fokusari::platform {
+
+// One window of the program: the top-level window, its web view on the app origin,
+// and the page's host services (message box over this window, notifications).
+class AppWindow {
+public:
+    struct Shared {
+        const core::HostConfig& config;
+        WebKitWebContext* context; // one for all windows: one network process, one storage
+        core::Notifier& notifier;
+        const WindowIcon& icon;
+        WebView::Automation automation;
+        std::string_view page_hook; // test-only script for every page; empty in the product
+    };
+
+    // `on_closed` runs once, when the window has gone by any path.
+    AppWindow(const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed);
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    GtkWindow* window() const { return m_window.get(); }
+    WebKitWebView* view() const { return m_view; }
+    void present() { m_window.present(); }
+    void close() { m_window.close(); }
+
+private:
+    AppOrigin m_origin;
+    MainWindow m_window;
+    MessageBox m_message_box;
+    Bridge m_bridge;
+    WebKitWebView* m_view = nullptr; // owned by the window
+};
+
+} // namespace fokusari::platform

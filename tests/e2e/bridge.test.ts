@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The page's host services: the message box and desktop notifications.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  type LaunchedApp,
+  launchApp,
+  pageEval,
+  screenshot,
+  sleep,
+  startNotificationServer,
+  stopNotificationServer,
+  waitFor,
+  x11,
+} from "./harness";
+
+let app: LaunchedApp;
+beforeAll(async () => {
+  app = await launchApp();
+});
+afterAll(async () => {
+  await app?.close();
+});
+
+describe("message box", () => {
+  it("shows alert() text in a modal dialog over the window, without blocking the page", async () => {
+    const result = await app.driver.executeScript("alert('Please stop the timer'); return 'returned at once';");
+    expect(result).toBe("returned at once");
+
+    const dialog = await waitFor("the message box", async () => {
+      const ids = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => ""))
+        .split("\n")
+        .filter(Boolean);
+      return ids[0];
+    });
+    expect(await x11("xprop", ["-id", dialog, "WM_TRANSIENT_FOR"])).toContain(
+      `window id # 0x${Number(app.windowId).toString(16)}`,
+    );
+    await screenshot("message-box");
+    const text = await x11("xwininfo", ["-id", dialog]);
+    expect(text).toMatch(/Map State: IsViewable/);
+
+    // OK is the default: Return answers it.
+    await x11("xdotool", ["windowfocus", "--sync", dialog]);
+    await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
+    await waitFor("the message box to close", async () => {
+      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
+      return out.trim() === "";
+    });
+    // The page keeps working afterwards.
+    expect(await app.driver.executeScript("return 1 + 1")).toBe(2);
+  });
+});
+
+describe("notifications", () => {
+  it("reads permission 'default' at first, then 'granted' without a prompt; the property is read-only", async () => {
+    await app.driver.navigate().refresh();
+    const early = await app.driver.executeScript("return Notification.permission");
+    expect(["default", "granted"]).toContain(early);
+    await waitFor("permission granted", async () => (await app.driver.executeScript("return Notification.permission")) === "granted");
+
+    const outcome = await app.driver.executeScript(`
+      const descriptor = Object.getOwnPropertyDescriptor(Notification, "permission");
+      let message = "no error";
+      try { Notification.permission = "denied"; } catch (error) { message = error.message; }
+      return { enumerable: descriptor.enumerable, message, after: Notification.permission };`);
+    expect(outcome).toEqual({ enumerable: true, message: "Readonly property", after: "granted" });
+
+    expect(await pageEval(app.driver, "return await Notification.requestPermission(() => {});")).toBe("granted");
+  });
+
+  it("sends a notification to the desktop with the title, the escaped body and the hints", async () => {
+    const before = app.notifications().length;
+    const page = await app.driver.executeScript(`
+      const options = { body: "Time for a short break!", icon: "/favicon-focus-128x128.png" };
+      const notification = new Notification("Fokusari", options);
+      notification.onclick = () => {};
+      return { own: Object.keys(notification).filter((key) => key !== "onclick"), close: typeof notification.close,
+               frozen: Object.isFrozen(options), title: options.title,
+               callbacks: Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length };`);
+    expect(page).toMatchObject({ own: [], close: "undefined", frozen: true, title: "Fokusari" });
+
+    await app.driver.executeScript(`new Notification("Fokusari", { body: "<b>&" })`);
+    const recorded = await waitFor("two notifications", () => {
+      const all = app.notifications().slice(before);
+      return all.length >= 2 && all;
+    });
+    expect(recorded[0]).toMatchObject({
+      appName: "Fokusari",
+      appIcon: "",
+      summary: "Fokusari",
+      body: "Time for a short break!",
+      actions: [],
+      hints: { "desktop-entry": "com.fokusari.dev", "suppress-sound": true },
+      timeout: -1,
+    });
+    expect(recorded[1]?.body).toBe("&lt;b&gt;&amp;");
+    // Each one-shot pair is gone once its answer has arrived.
+    await waitFor("the answer functions to be deleted", async () =>
+      (await app.driver.executeScript("return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length")) === 0,
+    );
+  });
+
+  it("refuses a notification without a text title through the page's promise", async () => {
+    const before = app.notifications().length;
+    const refusal = await pageEval(
+      app.driver,
+      `return await new Promise((resolve) => {
+         window.addEventListener("unhandledrejection", (event) => resolve(String(event.reason)), { once: true });
+         new Notification(undefined, { body: "no title" });
+       });`,
+    );
+    expect(refusal).toBe("missing field `title`");
+    await sleep(300);
+    expect(app.notifications().length).toBe(before);
+  });
+
+  it("goes on without telling the page when no notification server is running", async () => {
+    await stopNotificationServer();
+    try {
+      const outcome = await pageEval(
+        app.driver,
+        `let rejected = false;
+         window.addEventListener("unhandledrejection", () => { rejected = true; }, { once: true });
+         new Notification("Fokusari", { body: "nobody listens" });
+         await new Promise((resolve) => setTimeout(resolve, 500));
+         return { rejected, permission: Notification.permission };`,
+      );
+      expect(outcome).toEqual({ rejected: false, permission: "granted" });
+    } finally {
+      await startNotificationServer();
+    }
+  });
+});

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// The page's local storage lives in the data folder and survives restarts, even a
+// write made just before the window closes; a second start shares it safely.
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+import {
+  childProcessNames,
+  findWindow,
+  freshDataHome,
+  launchApp,
+  requestClose,
+  spawnProgram,
+  waitFor,
+  waitForExit,
+  x11,
+} from "./harness";
+
+const helpers = path.join(path.dirname(fileURLToPath(import.meta.url)), "helpers");
+const python = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+const STORED_KEYS = ["autoStartBreaks", "autoStartPomodoros", "selectedTask", "tasks", "timers"];
+
+// The storage database as it is on disk, read without the program.
+async function readStorage(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
+  return JSON.parse(await x11(python, [path.join(helpers, "read_storage.py"), path.join(dataHome, "com.fokusari.dev")]));
+}
+
+describe("local storage", () => {
+  it("keeps a value across close and restart, in <data home>/com.fokusari.dev", async () => {
+    const dataHome = freshDataHome();
+    const first = await launchApp({ dataHome });
+    await first.driver.executeScript("localStorage.setItem('e2e-probe', 'kept')");
+    await first.close();
+    expect(existsSync(path.join(dataHome, "com.fokusari.dev"))).toBe(true);
+
+    const second = await launchApp({ dataHome });
+    try {
+      expect(await second.driver.executeScript("return localStorage.getItem('e2e-probe')")).toBe("kept");
+    } finally {
+      await second.close();
+    }
+  });
+
+  it("keeps a write made just before the user closes the window", async () => {
+    const dataHome = freshDataHome();
+    const first = await launchApp({ dataHome });
+    await first.driver.executeScript("localStorage.setItem('e2e-late', 'written just before closing')");
+    await requestClose(first.windowId);
+    await first.exited();
+    await first.close();
+
+    const second = await launchApp({ dataHome });
+    try {
+      expect(await second.driver.executeScript("return localStorage.getItem('e2e-late')")).toBe(
+        "written just before closing",
+      );
+    } finally {
+      await second.close();
+    }
+  });
+
+  // Two processes on one data folder would each hold WebKit's storage database, and
+  // a write that meets the other's open transaction is dropped. The product therefore
+  // opens a second start's window in the running program, on the same storage.
+  it("opens a second start's window in the running program, sharing its storage", async () => {
+    const dataHome = freshDataHome();
+    const first = await spawnProgram({ dataHome });
+    const firstWindow = await findWindow(first.pid);
+    const second = await spawnProgram({ dataHome });
+    expect(await waitForExit(second)).toEqual({ code: 0, signal: null });
+
+    const windows = await waitFor("a second window in the first program", async () => {
+      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(first.pid), "--name", "^Fokusari \\| by Kelvane$"]).catch(() => "");
+      const ids = out.split("\n").filter((line) => line.trim().length > 0);
+      return ids.length === 2 && ids;
+    });
+    // One network process serves both pages: one holder of the storage database.
+    expect(childProcessNames(first.pid).filter((name) => name.startsWith("WebKitNetwork"))).toHaveLength(1);
+    // The pages write their settings and tasks when they start.
+    await waitFor("the pages to store their values", async () => {
+      const stored = await readStorage(dataHome).catch(() => undefined);
+      return stored !== undefined && Object.keys(stored.items).length === STORED_KEYS.length;
+    });
+
+    // Each window closes on its own; the program ends with the last one.
+    const other = windows.find((id) => id !== firstWindow)!;
+    await requestClose(firstWindow);
+    await waitFor("the first window to go", async () => {
+      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(first.pid), "--name", "^Fokusari"]).catch(() => "");
+      return out.trim() === other;
+    });
+    expect(first.child.exitCode).toBeNull();
+    await requestClose(other);
+    expect(await waitForExit(first)).toEqual({ code: 0, signal: null });
+
+    // What the pages stored is intact: a sound database holding JSON values.
+    const stored = await readStorage(dataHome);
+    expect(stored.integrity).toBe("ok");
+    expect(Object.keys(stored.items).sort()).toEqual(STORED_KEYS);
+    for (const text of Object.values(stored.items)) expect(() => JSON.parse(text)).not.toThrow();
+  });
+});
