@@ -1,5 +1,5 @@
 # Thin front door: set-up, build, run and test. See README.md.
-.PHONY: all setup build run test package clean
+.PHONY: all setup build run test package bench clean
 
 all: build
 
@@ -18,6 +18,11 @@ test: setup
 
 package: build
 	@cmake --build --preset default --target package
+
+# Every figure of docs/performance.md, against its reference, in one run (about 17 min).
+bench: build
+	@cmake --build --preset default --target bare_window asset_service_bench
+	@/usr/bin/python3 bench/bench.py
 
 clean:
 	rm -rf build

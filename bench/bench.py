@@ -1,0 +1,483 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Runs every benchmark against its reference in the same run and writes
+# docs/performance.md. Started by `make bench`, which builds what it needs first.
+#   bench/bench.py [--runs N] [--build build/default] [--output docs/performance.md]
+# Run with Debian's own python3: it needs the GObject bindings (python3-gi).
+import argparse
+import datetime
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import (CpuMeter, Desktop, find_window, launch, memory, process_tree,  # noqa: E402
+                     stop_group, window_origin)
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Reference bundle of the original page build (bytes).
+REFERENCE_COMPRESSED = 693_544
+REFERENCE_PLAIN = 1_670_668
+
+# What the benchmarks look for on the screen, in window (client) coordinates. The page's
+# first paint fills the window with the focus theme's page colour: the loading overlay
+# for the program, the same colour for the bare window's static page. Once the overlay
+# ends, the play button (red) is drawn where the overlay showed the page colour.
+PAGE_COLOUR = (0x0D, 0x04, 0x04)
+BACKGROUND_PROBE = (60, 450)
+SETTLE_SECONDS = 3.0
+MEMORY_AT = 10.0
+CPU_SECONDS = 60.0
+
+
+def log(message):
+    print(f"[{time.strftime('%H:%M:%S')}] {message}", flush=True)
+
+
+def close_to(colour, target, tolerance):
+    return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, target))
+
+
+class Program:
+    """One launched program with what the benchmarks saw of it."""
+
+    def __init__(self, name, desktop, command, data_home, origin, play=None):
+        self.name = name
+        self.desktop = desktop
+        self.command = command
+        self.data_home = data_home
+        self.origin = origin
+        self.play = play
+        self.process = None
+        self.started = None
+        self.first_paint = None
+        self.after_overlay = None
+        self.window = None
+
+    def screen(self, point):
+        return self.origin[0] + point[0], self.origin[1] + point[1]
+
+    def start(self, timeout=30.0):
+        """Launches and polls the window's pixels until the page has painted (and, for
+        the program, until the first frame after the loading overlay)."""
+        self.process, self.started = launch(self.desktop, self.command, self.data_home)
+        background = self.screen(BACKGROUND_PROBE)
+        play = self.screen(self.play) if self.play else None
+        deadline = self.started + timeout
+        while time.monotonic() < deadline:
+            now = time.monotonic()
+            if self.first_paint is None:
+                if close_to(self.desktop.pixel(*background), PAGE_COLOUR, 3):
+                    self.first_paint = now - self.started
+                    if not play:
+                        break
+            elif not close_to(self.desktop.pixel(*play), PAGE_COLOUR, 12):
+                self.after_overlay = now - self.started
+                break
+            if self.process.poll() is not None:
+                raise RuntimeError(f"{self.name} ended at start: {self.process.stderr.read().decode()[-500:]}")
+            time.sleep(0.002)
+        else:
+            raise RuntimeError(f"{self.name}: no first paint within {timeout:.0f} s")
+        self.window = find_window(self.desktop, self.process.pid)
+        if window_origin(self.desktop, self.window) != self.origin:
+            raise RuntimeError(f"{self.name}: the window moved; the pixel probes would be wrong")
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def stop(self):
+        if self.process:
+            stop_group(self.process, 10)
+
+
+def wait_until(moment):
+    while time.monotonic() < moment:
+        time.sleep(min(0.05, max(0.0, moment - time.monotonic())))
+
+
+def summary(values, digits=3):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a", None
+    median = statistics.median(values)
+    return f"{median:.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})", median
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if a is not None and b else "n/a"
+
+
+# ---------------------------------------------------------------------------
+
+
+def sizes(build):
+    """Stripped executable and the bundle, from the asset serving benchmark's table."""
+    stripped = os.path.join(tempfile.mkdtemp(prefix="strip-"), "fokusari")
+    subprocess.run(["strip", "-o", stripped, os.path.join(build, "host", "fokusari")], check=True)
+    executable = os.path.getsize(stripped)
+    shutil.rmtree(os.path.dirname(stripped))
+    return executable
+
+
+def asset_serving(build, runs):
+    result = subprocess.run([os.path.join(build, "host", "tools", "asset_service_bench"),
+                             os.path.join(build, "page", "dist"), str(runs)],
+                            capture_output=True, text=True, check=True)
+    rows = {}
+    for line in result.stdout.splitlines():
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if len(cells) == 7 and cells[1].isdigit():
+            rows[cells[0]] = cells
+    return result.stdout, rows
+
+
+def static_page(folder, dist):
+    """The bare window's page: one static document of the same size as the program's
+    document, script and style sheet together, in the same page colour."""
+    os.makedirs(folder, exist_ok=True)
+    size = sum(os.path.getsize(os.path.join(dist, name))
+               for name in ("index.html", "static/app.js", "static/app.css"))
+    head = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bare</title>"
+            "<style>html,body{margin:0;height:100%;background:#0D0404;color:#fff;font:16px sans-serif}"
+            "main{display:flex;height:100%;align-items:center;justify-content:center;font-size:90px}"
+            "</style></head><body><main>Bare window</main><div hidden>")
+    tail = "</div></body></html>\n"
+    filler = ("Static text of the same size as the program's page. " * (size // 50 + 1))
+    text = head + filler[: size - len(head) - len(tail)] + tail
+    with open(os.path.join(folder, "index.html"), "w") as out:
+        out.write(text)
+    return len(text.encode())
+
+
+def machine():
+    model = "?"
+    with open("/proc/cpuinfo") as info:
+        for line in info:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as info:
+        total = int(info.readline().split()[1]) // 1024
+    debian = open("/etc/debian_version").read().strip() if os.path.exists("/etc/debian_version") else "?"
+    webkit = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libwebkit2gtk-4.1-0"],
+                            capture_output=True, text=True).stdout
+    return (f"{model}, {os.cpu_count()} cores, {total} MiB memory; Debian {debian}, kernel "
+            f"{platform.release()}; WebKitGTK {webkit}; Xvfb with software GL (llvmpipe)")
+
+
+def other_load():
+    with open("/proc/loadavg") as load:
+        return load.read().split()[0]
+
+
+# ---------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build", "default"))
+    parser.add_argument("--output", default=os.path.join(SOURCE, "docs", "performance.md"))
+    parser.add_argument("--log", help="JSON file for every sample (default: <build>/bench/samples.json)")
+    args = parser.parse_args()
+    runs = max(1, args.runs)
+    build = os.path.abspath(args.build)
+    product = os.path.join(build, "host", "fokusari")
+    automation = os.path.join(build, "host", "fokusari-automation")
+    bare = os.path.join(build, "bench", "bare_window")
+    dist = os.path.join(build, "page", "dist")
+    for needed in (product, automation, bare, dist):
+        if not os.path.exists(needed):
+            sys.exit(f"missing {needed}: build it first (make bench does)")
+
+    started_at = datetime.datetime.now(datetime.timezone.utc)
+    loads = [other_load()]
+    log("sizes and asset serving")
+    executable = sizes(build)
+    serving_table, serving = asset_serving(build, 11)
+
+    work = tempfile.mkdtemp(prefix="fokusari-bench-")
+    desktops = []
+    samples = []
+    try:
+        program_desktop = Desktop(work)
+        bare_desktop = Desktop(work)
+        desktops = [program_desktop, bare_desktop]
+
+        log("seeding the program's data folder (three tasks, one-minute periods)")
+        seed = os.path.join(work, "seed")
+        os.makedirs(seed)
+        seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"), automation],
+                                env=program_desktop.env(seed), capture_output=True, text=True, cwd=SOURCE,
+                                timeout=120)
+        if seeded.returncode != 0 or not seeded.stdout.strip():
+            raise RuntimeError(f"seeding failed: {seeded.stderr[-1500:]}")
+        layout = json.loads(seeded.stdout.strip().splitlines()[-1])
+        play = (layout["play"]["x"], layout["play"]["y"])
+
+        bare_page = os.path.join(work, "bare-page")
+        bare_bytes = static_page(bare_page, dist)
+        bare_home = os.path.join(work, "bare-home")
+        os.makedirs(bare_home)
+
+        def fresh_home(run):
+            home = os.path.join(work, f"home-{run}")
+            shutil.copytree(seed, home, symlinks=True)
+            return home
+
+        # Warm-up launches (not counted): disk caches, and the windows' placement.
+        log("warm-up")
+        origins = {}
+        for name, desktop, command, home in (("program", program_desktop, [product], fresh_home("warm")),
+                                             ("bare", bare_desktop, [bare, bare_page], bare_home)):
+            process, _ = launch(desktop, command, home)
+            window = find_window(desktop, process.pid)
+            time.sleep(3)
+            origins[name] = window_origin(desktop, window)
+            stop_group(process, 10)
+
+        for run in range(1, runs + 1):
+            log(f"run {run} of {runs} (load average {other_load()})")
+            program = Program("program", program_desktop, [product], fresh_home(run), origins["program"], play)
+            reference = Program("bare", bare_desktop, [bare, bare_page], bare_home, origins["bare"])
+            order = [reference, program] if run % 2 else [program, reference]
+            sample = {"run": run, "order": [p.name for p in order]}
+            try:
+                for target in order:
+                    target.start()
+                    time.sleep(0.5)
+                # Memory 10 s after each start; CPU over 60 s once both have settled.
+                stopped = {}
+                xvfb = {}
+                for target in order:
+                    wait_until(target.started + MEMORY_AT)
+                    rss, pss, parts = memory(target.process.pid)
+                    sample[f"{target.name}_memory"] = {"rss": rss, "pss": pss, "parts": parts,
+                                                       "processes": len(process_tree(target.process.pid))}
+                wait_until(max(p.started for p in order) + SETTLE_SECONDS + 0.5)
+                for target in order:
+                    stopped[target.name] = CpuMeter(target.process.pid)
+                    xvfb[target.name] = CpuMeter(target.desktop.xvfb.pid)
+                wait_until(stopped[order[-1].name].start_wall + CPU_SECONDS)
+                for target in order:
+                    sample[f"{target.name}_idle"] = stopped[target.name].share()[0]
+                    sample[f"{target.name}_idle_xvfb"] = xvfb[target.name].share()[0]
+
+                # Bare window's part is done: end it so the countdown runs alone.
+                reference.stop()
+
+                # Counting, visible: press play like a person, wait for the end of the
+                # one-minute focus period (its notification).
+                seen = len(program_desktop.notifications)
+                x, y = play
+                program_desktop.x11("xdotool", "mousemove", "--window", program.window, str(x), str(y))
+                counting = CpuMeter(program.process.pid)
+                counting_xvfb = CpuMeter(program_desktop.xvfb.pid)
+                before = time.monotonic()
+                program_desktop.x11("xdotool", "click", "1")
+                pressed = (before + time.monotonic()) / 2
+                end = program_desktop.wait_notifications(seen + 1, 120)
+                sample["counting_visible"] = counting.share()[0]
+                sample["counting_visible_xvfb"] = counting_xvfb.share()[0]
+                sample["timer_visible"] = end["at"] - pressed
+                sample["timer_visible_text"] = end["body"]
+
+                # Counting, minimized: the break starts by itself a second after the end;
+                # minimize at once and wait for the break's end.
+                program_desktop.x11("xdotool", "windowminimize", program.window)
+                minimized = CpuMeter(program.process.pid)
+                minimized_xvfb = CpuMeter(program_desktop.xvfb.pid)
+                state = program_desktop.x11("xprop", "-id", program.window, "_NET_WM_STATE", check=False)
+                sample["minimized_state"] = "_NET_WM_STATE_HIDDEN" in state
+                second = program_desktop.wait_notifications(seen + 2, 120)
+                sample["counting_minimized"] = minimized.share()[0]
+                sample["counting_minimized_xvfb"] = minimized_xvfb.share()[0]
+                sample["timer_minimized"] = second["at"] - end["at"]
+                sample["timer_minimized_text"] = second["body"]
+                for target in (program, reference):
+                    sample[f"{target.name}_first_paint"] = target.first_paint
+                program_after = program.after_overlay
+                sample["program_after_overlay"] = program_after
+            finally:
+                program.stop()
+                reference.stop()
+            samples.append(sample)
+            log(json.dumps({k: v for k, v in sample.items() if not k.endswith("memory")}))
+    finally:
+        for desktop in desktops:
+            desktop.close()
+        shutil.rmtree(work, ignore_errors=True)
+    loads.append(other_load())
+
+    log_path = args.log or os.path.join(build, "bench", "samples.json")
+    os.makedirs(os.path.dirname(log_path), exist_ok=True)
+    with open(log_path, "w") as out:
+        json.dump(samples, out, indent=1)
+    write_report(args.output, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes)
+    log(f"wrote {args.output}")
+
+
+# ---------------------------------------------------------------------------
+
+
+def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes):
+    def column(key, scale=1.0):
+        return [s[key] * scale if s.get(key) is not None else None for s in samples]
+
+    def memory_column(name, kind):
+        return [s[f"{name}_memory"][kind] / 2**20 for s in samples]
+
+    rows = []
+
+    def figure(label, program_values, reference_values, unit, digits, target=""):
+        text, median = summary(program_values, digits)
+        if reference_values is None:
+            rows.append(f"| {label} | {text} {unit} | | | {target} |")
+            return median
+        ref_text, ref_median = summary(reference_values, digits)
+        rows.append(f"| {label} | {text} {unit} | {ref_text} {unit} | {ratio(median, ref_median)} | {target} |")
+        return median
+
+    figure("Start: process start → page's first paint", column("program_first_paint"),
+                   column("bare_first_paint"), "s", 3, "≤ 1.10")
+    figure("Start: process start → first paint after the loading overlay", column("program_after_overlay"),
+           column("bare_first_paint"), "s", 3, "≤ 1.10 (the overlay alone lasts 1 s)")
+    figure("Memory 10 s after start, RSS, all processes", memory_column("program", "rss"),
+           memory_column("bare", "rss"), "MiB", 1, "≤ 1.10")
+    figure("Memory 10 s after start, PSS, all processes", memory_column("program", "pss"),
+           memory_column("bare", "pss"), "MiB", 1, "≤ 1.10")
+    figure("CPU, stopped (share of one core)", column("program_idle", 100), column("bare_idle", 100), "%", 3,
+           "< 0.1 %")
+    figure("CPU, counting, window visible", column("counting_visible", 100), column("bare_idle", 100), "%", 3,
+           "< 0.5 %")
+    figure("CPU, counting, window minimized", column("counting_minimized", 100), column("bare_idle", 100), "%", 3,
+           "< 0.1 %")
+    figure("Timer: play → end of a 1-minute period, visible (ideal 60.000)", column("timer_visible"), None, "s", 3,
+           "within 0.2 s")
+    figure("Timer: auto-start → end of a 1-minute break, minimized (ideal 61.000)", column("timer_minimized"), None,
+           "s", 3, "within 0.2 s")
+    xvfb_rows = []
+    for label, key in (("stopped", "program_idle_xvfb"), ("counting, visible", "counting_visible_xvfb"),
+                       ("counting, minimized", "counting_minimized_xvfb"), ("bare window idle", "bare_idle_xvfb")):
+        xvfb_rows.append(f"| {label} | {summary(column(key, 100), 3)[0]} % |")
+
+    parts = {}
+    for name in ("program", "bare"):
+        per = {}
+        for s in samples:
+            for part, (rss, pss) in s[f"{name}_memory"]["parts"].items():
+                per.setdefault(part, []).append((rss / 2**20, pss / 2**20))
+        parts[name] = [f"{part} {statistics.median(r for r, _ in v):.0f}/{statistics.median(p for _, p in v):.0f}"
+                       for part, v in sorted(per.items())]
+    minimized_ok = all(s.get("minimized_state") for s in samples)
+
+    all_row = next((cells for key, cells in serving.items() if key.startswith("**all")), None)
+    script = serving.get("/static/app.js")
+    style = serving.get("/static/app.css")
+    compressed = int(all_row[1]) if all_row else None
+    plain = int(all_row[2]) if all_row else None
+    page_compressed = int(script[1]) + int(style[1]) if script and style else None
+
+    size_rows = [
+        f"| Stripped executable (`strip -o`, product build) | {executable:,} bytes | | |",
+        f"| Bundle, compressed | {compressed:,} bytes | {REFERENCE_COMPRESSED:,} | {compressed / REFERENCE_COMPRESSED:.2f} (target ≤ 0.50) |",
+        f"| Bundle, plain | {plain:,} bytes | {REFERENCE_PLAIN:,} | {plain / REFERENCE_PLAIN:.2f} |",
+        f"| Page script + style sheet, compressed | {page_compressed:,} bytes ({script[1]} + {style[1]}) | | target < 40,960 |",
+    ]
+
+    date = started_at.strftime("%Y-%m-%d %H:%M UTC")
+    text = f"""# Performance
+
+Figures from `make bench` (runs `bench/bench.py` after building the program, the
+automation build, `bench/bare_window` and `asset_service_bench`). Run of {date}, {runs}
+runs per figure, each run measuring the program and its reference in turn; load
+average of the machine {loads[0]} at the start and {loads[1]} at the end (other work
+shared the machine).
+
+Machine: {machine()}.
+
+Medians with the range (lowest–highest) of the runs; the ratio is program median over
+reference median. The reference is `bench/bare_window`: a GTK window with a WebKit view
+and nothing else (WebKit's default settings), showing a static page of {bare_bytes:,}
+bytes (the size of the program's document, script and style sheet together) in the
+page's own background colour from a custom scheme.
+
+## Start, memory, CPU, timer
+
+| Figure | Program | Bare window | Ratio | Target |
+|---|---:|---:|---:|---|
+{chr(10).join(rows)}
+
+How each is taken:
+
+- Start. The clock starts just before the process is spawned. A probe reads single
+  pixels of the X server's screen every 2 ms (GDK, `gdk_pixbuf_get_from_window` on the
+  root window; there is no compositor, so the screen holds what the program drew). First
+  paint is the first read in which a point of the window's client area shows the page's
+  colour (#0D0404) instead of the empty window's grey; both pages fill the window with
+  that colour. The first paint after the overlay is the first read in which the play
+  button's centre no longer shows that colour. The window's position comes from a
+  warm-up launch (openbox places a lone window the same way each time) and is checked
+  after each launch. A warm-up launch of each, not counted, fills the disk caches; each
+  program run starts from a copy of the same data folder.
+- Memory. Sum of `Rss` and `Pss` from `/proc/<pid>/smaps_rollup` over the launched
+  process and all its descendants (host, WebKitWebProcess, WebKitNetworkProcess, bwrap,
+  xdg-dbus-proxy), 10 s after the spawn, stopped, with three tasks stored. Median
+  RSS/PSS per process kind (MiB) — program: {", ".join(parts["program"])}; bare window:
+  {", ".join(parts["bare"])}. The one-hour figure is left to the reliability long run.
+- CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time:
+  stopped, from 3 s after the later of the two starts for 60 s (the reference idles over
+  the same 60 s); counting, from the press of play to the end of the one-minute focus
+  period (60 s); counting minimized, from minimizing (`xdotool windowminimize` under
+  openbox; the `_NET_WM_STATE_HIDDEN` state was {"seen in every run" if minimized_ok else "NOT seen in every run"})
+  to the end of the following one-minute break (61 s). CPU time is per process, so the
+  load of other work on the machine does not enter it (cache effects aside). The X
+  server's own work (drawing what the program sends) is not in these figures; it is
+  below.
+- Timer. Settings stored before start: every period 1 minute, breaks start by
+  themselves. Play is pressed with `xdotool click` on the play button (the moment is
+  the middle of the click command). The end of a period is the moment the page's
+  desktop notification reaches a notification server on a private session bus
+  (`bench/notification_clock.py`, monotonic clock): "{samples[0].get("timer_visible_text", "")}" at the end of
+  the focus period, "{samples[0].get("timer_minimized_text", "")}" at the end of the break. The window is minimized right
+  after the first notification; the break starts by itself one second later and runs
+  60 s, so its ideal is 61.000 s. The 25-minute drift is not part of the default run.
+
+X server CPU (Xvfb of the program's display) over the same spans:
+
+| Span | Xvfb, share of one core |
+|---|---:|
+{chr(10).join(xvfb_rows)}
+
+## Size
+
+| Figure | Fokusari | Reference | Ratio |
+|---|---:|---:|---:|
+{chr(10).join(size_rows)}
+
+## Asset serving
+
+CPU time (`CLOCK_THREAD_CPUTIME_ID`) per request of each bundle entry, through the
+asset service (`AssetService::answer`: URL rules, lookup, Brotli decoding, media type)
+against raw `BrotliDecoderDecompress` of the same bytes, and against copying a kept
+plain copy (what a cache of decoded entries would cost per request). Median of 11 runs
+of about 10 ms each, the three interleaved.
+
+{serving_table.strip()}
+"""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write(text)
+
+
+if __name__ == "__main__":
+    main()
