@@ -5,6 +5,9 @@ import { useLayoutEffect, useRef } from "preact/hooks";
 import { useHydrated } from "./hydrated";
 import "./widgets.css";
 
+/** On the root element while a modal is open: the page behind it is blurred. */
+const MODAL_OPEN = "modal-open";
+
 export interface ModalProps {
   open: boolean;
   /**
@@ -47,6 +50,7 @@ export function Modal(props: ModalProps) {
       returnFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
       rootOverflow.current = document.documentElement.style.overflow;
       document.documentElement.style.overflow = "hidden";
+      document.documentElement.classList.add(MODAL_OPEN);
       dialog.showModal();
       (props.initialFocus?.current ?? dialog).focus();
     } else if (!props.open && dialog.open) {
@@ -63,6 +67,7 @@ export function Modal(props: ModalProps) {
       return;
     }
     document.documentElement.style.overflow = rootOverflow.current;
+    document.documentElement.classList.remove(MODAL_OPEN);
     const target = returnFocus.current;
     returnFocus.current = null;
     if (target?.isConnected) target.focus();
