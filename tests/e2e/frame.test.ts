@@ -2,10 +2,12 @@
 // The page frame in the running program: the served document, the loading overlay and
 // the title, the mode's colours, the leave-page prompt and the sizes that follow the
 // window's width.
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, launchApp, pageEval, screenshot, sleep, waitFor } from "./harness";
+import { type LaunchedApp, freshDataHome, launchApp, pageEval, screenshot, sleep, waitFor } from "./harness";
 
 const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) => driver.executeScript<T>(body, ...args);
 
@@ -205,7 +207,7 @@ describe("page frame by window width", () => {
     ["the default width", 1280, "90px"],
     ["below 48em", 700, "90px"],
     ["below 30em", 440, "70px"],
-  ] as const)("at %s the product name is %s", async (_name, width, nameSize) => {
+  ])("at %s (%i px) the product name is %s", async (_name, width, nameSize) => {
     await driver.manage().window().setRect({ width, height: 900 });
     await waitFor(`a ${width} px wide page`, () => script<boolean>(driver, `return innerWidth === ${width}`));
     const styles = await frameStyles();
@@ -219,5 +221,30 @@ describe("page frame by window width", () => {
     expect((styles.section as string[]).slice(0, 3)).toEqual(["16px", "16px", "16px"]);
     await sleep(300);
     await screenshot(`frame-width-${width}`);
+  });
+});
+
+describe("page frame without motion", () => {
+  it("keeps the loader still when the desktop asks for reduced motion", async () => {
+    // GTK's animation switch is what the web view reports as prefers-reduced-motion.
+    const dataHome = freshDataHome();
+    mkdirSync(path.join(dataHome, ".config", "gtk-3.0"), { recursive: true });
+    writeFileSync(path.join(dataHome, ".config", "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    const app = await launchApp({ dataHome });
+    try {
+      const probe = await script<[boolean, string, string]>(app.driver, `
+        const loader = document.createElement('div');
+        loader.className = 'bar-loader';
+        document.body.append(loader);
+        const style = getComputedStyle(loader);
+        const result = [matchMedia('(prefers-reduced-motion: reduce)').matches, style.animationName, style.backgroundSize];
+        loader.remove();
+        return result;`);
+      expect(probe.slice(0, 2)).toEqual([true, "none"]);
+      // Still, it shows three dots rather than a filled square.
+      expect(probe[2]).toBe("8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px");
+    } finally {
+      await app.close();
+    }
   });
 });
