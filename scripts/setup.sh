@@ -12,7 +12,7 @@ packages=(
   libgl1-mesa-dri gstreamer1.0-plugins-good gstreamer1.0-libav
   # tests and `make run` without a display
   xvfb xauth webkit2gtk-driver dbus-daemon openbox xdotool x11-utils imagemagick
-  python3 python3-gi gir1.2-glib-2.0 fonts-dejavu-core
+  python3 python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 fonts-dejavu-core
   # validators of the desktop entry and the AppStream metadata
   desktop-file-utils appstream
   # fuzzing (bench/fuzz.sh): libFuzzer; clang 16 is the first that compiles std::expected

@@ -24,8 +24,9 @@ namespace {
 // picture; a bundle without it gives a window without an icon.
 WindowIcon window_icon(const core::AssetService& assets, const core::HostConfig& config)
 {
+    // Loaded once to see that the theme's entry is usable, not merely listed.
     GtkIconTheme* theme = gtk_icon_theme_get_default();
-    if (theme && gtk_icon_theme_has_icon(theme, config.identifier.c_str()))
+    if (theme && GObjectPtr<GdkPixbuf>(gtk_icon_theme_load_icon(theme, config.identifier.c_str(), 48, GtkIconLookupFlags {}, nullptr)))
         return { config.identifier, nullptr };
     if (config.window_icon_key.empty())
         return {};
@@ -169,9 +170,10 @@ std::expected<void, std::string> run_shell(
     // The window manager's class and the notification's desktop entry name the same
     // program, so the desktop matches the windows to the installed entry.
     g_set_prgname(config.identifier.c_str());
-    gdk_set_program_class(config.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected("cannot open display");
+    // After initialisation, which would otherwise set the class from the capitalised name.
+    gdk_set_program_class(config.identifier.c_str());
 
     Application application(config, bundle, automation);
     return application.run();

@@ -1,18 +1,46 @@
 // SPDX-License-Identifier: MIT
 // The window as the desktop sees it, and how the program ends.
+import { copyFileSync, mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import {
   APP_ORIGIN,
   WINDOW_TITLE,
+  findWindow,
   launchApp,
+  productBinary,
   requestClose,
   screenshot,
   spawnProgram,
   waitForExit,
   windowInfo,
-  findWindow,
-  productBinary,
+  x11,
 } from "./harness";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const python = "/usr/bin/python3";
+
+// XDG data folders whose hicolor theme holds only the 48 px program icon, so a
+// window icon taken from the theme is told apart from the bundle's 256 px picture.
+function dataDirsWithIcon(): string {
+  const root = mkdtempSync(path.join(tmpdir(), "fokusari-icons-"));
+  const apps = path.join(root, "icons", "hicolor", "48x48", "apps");
+  mkdirSync(apps, { recursive: true });
+  copyFileSync(path.join(here, "../../packaging/icons/hicolor/48x48/apps/com.fokusari.dev.png"), path.join(apps, "com.fokusari.dev.png"));
+  copyFileSync("/usr/share/icons/hicolor/index.theme", path.join(root, "icons", "hicolor", "index.theme"));
+  // GTK tells a PNG by its media type, which needs the system's MIME database.
+  symlinkSync("/usr/share/mime", path.join(root, "mime"));
+  return root;
+}
+
+// The window's class and the size of the first picture of its icon.
+async function desktopIdentity(windowId: string): Promise<{ wmClass: string; icon: string }> {
+  const wmClass = (await x11("xprop", ["-id", windowId, "-notype", "WM_CLASS"])).trim();
+  const icon = (await x11("xprop", ["-id", windowId, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"])).trim();
+  return { wmClass, icon };
+}
 
 describe("main window", () => {
   it("opens 1280 x 900 with the fixed title whatever the page's title, showing the page at the origin's root", async () => {
@@ -27,6 +55,46 @@ describe("main window", () => {
       await new Promise((resolve) => setTimeout(resolve, 300));
       expect((await windowInfo(app.windowId)).title).toBe(WINDOW_TITLE);
       await screenshot("main-window");
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe("desktop identity", () => {
+  it.each([
+    ["the bundle's picture when no icon theme has the program", () => mkdtempSync(path.join(tmpdir(), "fokusari-empty-")), "256x256"],
+    ["the installed icon by its theme name", dataDirsWithIcon, "48x48"],
+  ])("WM class com.fokusari.dev and, as window icon, %s", async (_, dataDirs, size) => {
+    const program = await spawnProgram({ env: { XDG_DATA_DIRS: dataDirs() } });
+    try {
+      const identity = await desktopIdentity(await findWindow(program.pid));
+      expect(identity).toEqual({ wmClass: 'WM_CLASS = "com.fokusari.dev", "com.fokusari.dev"', icon: `_NET_WM_ICON = ${size}` });
+    } finally {
+      program.child.kill("SIGTERM");
+      expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
+    }
+  });
+});
+
+describe("file drop", () => {
+  it("takes a file dropped on the window without opening it or handing it to the page", async () => {
+    const app = await launchApp();
+    try {
+      await app.driver.executeScript(`
+        window.e2eDragEvents = [];
+        for (const type of ["dragenter", "dragover", "drop"])
+          window.addEventListener(type, (event) => window.e2eDragEvents.push(type), true);`);
+      const file = path.join(app.dataHome, "dropped.txt");
+      writeFileSync(file, "dropped on the window\n");
+      const geometry = await x11("xdotool", ["getwindowgeometry", app.windowId]);
+      const [, x, y] = /Position: (\d+),(\d+)/.exec(geometry)!.map(Number);
+      const result = await x11(python, [path.join(here, "helpers", "drag_file.py"), `file://${file}`, String(x! + 640), String(y! + 450)]);
+      // The window took the drop ...
+      expect(result.trim()).toBe("dropped");
+      // ... and neither the page nor the web view did anything with it.
+      expect(await app.driver.executeScript("return window.e2eDragEvents")).toEqual([]);
+      expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
     } finally {
       await app.close();
     }
