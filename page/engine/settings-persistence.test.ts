@@ -131,6 +131,8 @@ describe("settings persistence", () => {
     ["timers", "missing a key", { timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15}' }],
     ["timers", "a length with a fraction", { timers: '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
     ["timers", "a length of zero", { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":0}' }],
+    ["timers", "a length past the dialog's 90", { timers: '{"Pomodoro":91,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
+    ["timers", "a huge interval", { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":1e300}' }],
     ["timers", "a non-numeric text", { timers: '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
     ["timers", "a length of null", { timers: '{"Pomodoro":null,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
     ["autoStartPomodoros", "a quoted flag", { autoStartPomodoros: '"true"' }],

@@ -9,6 +9,7 @@ import { isPlainObject, parseJson } from "./stored-values";
 
 export const SETTINGS_KEYS = ["timers", "autoStartPomodoros", "autoStartBreaks"] as const;
 const TIMER_KEYS = ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"] as const;
+const MAX_SETTING = 90;
 
 /** The stored form: the four keys in this order, numbers, no white space. */
 export function timersText(timers: Timers): string {
@@ -28,8 +29,9 @@ function lengthValue(value: unknown): number | undefined {
       : typeof value === "string" && /^\s*[+-]?\d+(\.\d+)?\s*$/.test(value)
         ? Number(value)
         : undefined;
-  // A length with a fraction, or below one, would make a period that never ends.
-  return number !== undefined && Number.isInteger(number) && number >= 1 ? number : undefined;
+  // Only what the settings dialog accepts: a fraction or zero would make a period that
+  // never ends, and a value past 90 would show as an invalid field that traps the dialog.
+  return number !== undefined && Number.isInteger(number) && number >= 1 && number <= MAX_SETTING ? number : undefined;
 }
 
 /** The stored "timers" text as a record, or undefined when it cannot be read as one. */

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// Damaged local storage, as another program, an older build or a full disk may leave
+// it: for each stored key, texts the page cannot read or can read only in part. The
+// page must start and work, keep everything it can read, and keep every text it
+// cannot read under "<key>.unreadable-backup" before writing over it.
+import { By, Key, type WebDriver } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type LaunchedApp, freshDataHome, launchApp, waitFor } from "./harness";
+
+// A stored text, or a page-side expression that builds one (for texts WebDriver's
+// JSON cannot carry, such as unpaired surrogates, or that are too big to send).
+type Seed = string | { js: string };
+
+const task = (id: string, name: string, estimate = 1) =>
+  ({ id, name, estimatedPomodoros: estimate, isCompleted: false, pomodoroCount: 0 });
+const A = task("a", "Alpha", 2);
+const B = task("b", "Beta", 3);
+
+const GOOD: Record<string, Seed> = {
+  timers: '{"Pomodoro":30,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
+  autoStartPomodoros: "false",
+  autoStartBreaks: "true",
+  tasks: JSON.stringify([A, B]),
+  selectedTask: JSON.stringify(B),
+};
+
+const manyTasks = {
+  js: `JSON.stringify(Array.from({ length: 10000 }, (_, i) =>
+    ({ id: "t" + i, name: "Task " + i, estimatedPomodoros: 1 + (i % 20), isCompleted: i % 3 === 0, pomodoroCount: i % 5 })))`,
+};
+const longName = { js: `JSON.stringify([{ id: "a", name: "n".repeat(100000), estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 }])` };
+// Raw unpaired surrogates in the stored text, and escaped ones.
+const loneRaw = {
+  js: `JSON.stringify([{ id: "a", name: "x\\ud800y\\udc00", estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 }]).replace(/\\\\ud800/, "\\ud800").replace(/\\\\udc00/, "\\udc00")`,
+};
+const loneEscaped = `[{"id":"a","name":"x\\ud800y\\udc00","estimatedPomodoros":2,"isCompleted":false,"pomodoroCount":0}]`;
+
+interface Expectation {
+  // The time shown once the page settled.
+  time: string;
+  // Ids of the tasks kept in the list (and written back).
+  ids: string[];
+  // Id of the current task after start.
+  selected: string;
+  // Keys whose text could not be read and must be kept under a backup key.
+  backups: string[];
+  autoStartBreaks: boolean;
+}
+
+const expectGood: Expectation = { time: "30:00", ids: ["a", "b"], selected: "b", backups: [], autoStartBreaks: true };
+
+interface Case {
+  what: string;
+  damage: Record<string, Seed>;
+  expect: Partial<Expectation>;
+}
+
+const unreadableTimers: Case["expect"] = { time: "25:00", backups: ["timers"] };
+const cases: Case[] = [
+  { what: "timers: not JSON", damage: { timers: "{Pomodoro: 50" }, expect: unreadableTimers },
+  { what: "timers: an array", damage: { timers: "[30,5,15,4]" }, expect: unreadableTimers },
+  { what: "timers: a number", damage: { timers: "30" }, expect: unreadableTimers },
+  { what: "timers: text for a length", damage: { timers: '{"Pomodoro":"thirty","Short Break":5,"Long Break":15,"LongBreakInterval":4}' }, expect: unreadableTimers },
+  { what: "timers: a huge length", damage: { timers: '{"Pomodoro":1e300,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }, expect: unreadableTimers },
+  { what: "timers: a negative interval", damage: { timers: '{"Pomodoro":30,"Short Break":5,"Long Break":15,"LongBreakInterval":-4}' }, expect: unreadableTimers },
+  { what: "timers: a megabyte of text", damage: { timers: { js: `"x".repeat(1 << 20)` } }, expect: unreadableTimers },
+  { what: "autoStartPomodoros: quoted", damage: { autoStartPomodoros: '"true"' }, expect: { backups: ["autoStartPomodoros"] } },
+  { what: "autoStartPomodoros: not JSON", damage: { autoStartPomodoros: "yes" }, expect: { backups: ["autoStartPomodoros"] } },
+  { what: "autoStartBreaks: a number", damage: { autoStartBreaks: "1" }, expect: { backups: ["autoStartBreaks"], autoStartBreaks: false } },
+  { what: "autoStartBreaks: an object", damage: { autoStartBreaks: '{"on":true}' }, expect: { backups: ["autoStartBreaks"], autoStartBreaks: false } },
+  { what: "tasks: not JSON", damage: { tasks: '[{"id":"a"' }, expect: { ids: [], selected: "", backups: ["tasks"] } },
+  { what: "tasks: an object", damage: { tasks: JSON.stringify(A) }, expect: { ids: [], selected: "", backups: ["tasks"] } },
+  {
+    what: "tasks: one task of wrong types among good ones",
+    damage: { tasks: JSON.stringify([A, { ...B, id: 7, estimatedPomodoros: "3" }, task("c", "Gamma")]) },
+    expect: { ids: ["a", "c"], selected: "", backups: ["tasks"] },
+  },
+  { what: "tasks: null members", damage: { tasks: "[null,1,\"x\",[]]" }, expect: { ids: [], selected: "", backups: ["tasks"] } },
+  {
+    what: "tasks: a huge estimate",
+    damage: { tasks: JSON.stringify([{ ...A, estimatedPomodoros: 1e308 }, { ...B, estimatedPomodoros: 1e308 }]) },
+    expect: {},
+  },
+  { what: "tasks: 10,000 tasks", damage: { tasks: manyTasks, selectedTask: JSON.stringify(task("t9999", "Task 9999", 20)) }, expect: { ids: ["10000 tasks"], selected: "t9999" } },
+  { what: "tasks: a name of 100,000 characters", damage: { tasks: longName, selectedTask: '{"id":"a"}' }, expect: { ids: ["a"], selected: "a", backups: ["selectedTask"] } },
+  { what: "tasks: raw unpaired surrogates", damage: { tasks: loneRaw }, expect: { ids: ["a"], selected: "" } },
+  { what: "tasks: escaped unpaired surrogates", damage: { tasks: loneEscaped }, expect: { ids: ["a"], selected: "" } },
+  { what: "selectedTask: not JSON", damage: { selectedTask: "{" }, expect: { selected: "", backups: ["selectedTask"] } },
+  { what: "selectedTask: an array", damage: { selectedTask: JSON.stringify([B]) }, expect: { selected: "", backups: ["selectedTask"] } },
+  { what: "selectedTask: a number for the id", damage: { selectedTask: JSON.stringify({ ...B, id: 2 }) }, expect: { selected: "", backups: ["selectedTask"] } },
+  { what: "selectedTask: an id not in the list", damage: { selectedTask: JSON.stringify(task("zz", "Gone")) }, expect: { selected: "" } },
+  { what: "selectedTask: only a readable id", damage: { selectedTask: '{"id":"a","name":7}' }, expect: { selected: "a", backups: ["selectedTask"] } },
+];
+
+/** Empties storage, stores the texts, and starts the page again on them. */
+async function restartWith(driver: WebDriver, seeds: Record<string, Seed>): Promise<void> {
+  await driver.executeScript(
+    `localStorage.clear();
+     for (const [key, seed] of Object.entries(arguments[0]))
+       localStorage.setItem(key, typeof seed === "string" ? seed : (0, eval)(seed.js));
+     location.reload();`,
+    seeds,
+  );
+  await waitFor("the page to load again", async () => (await driver.executeScript("return document.readyState")) === "complete");
+  await waitFor("the play button and the add button to take clicks", () =>
+    driver.executeScript<boolean>(`
+      return ['.play-button', '.tasks-panel__add'].every((selector) => {
+        const button = document.querySelector(selector);
+        if (!button) return false;
+        button.scrollIntoView({ block: 'center' });
+        const box = button.getBoundingClientRect();
+        return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+      });`),
+    { timeoutMs: 120_000 },
+  );
+}
+
+interface Stored {
+  timers: string | null;
+  autoStartBreaks: string | null;
+  ids: string[];
+  selected: string | null;
+  backups: Record<string, boolean>;
+}
+
+/** What storage holds now; backups are compared with their seeds in the page. */
+const storedNow = (driver: WebDriver, seeds: Record<string, Seed>) =>
+  driver.executeScript<Stored>(
+    `const seeds = arguments[0];
+     const backups = {};
+     for (let i = 0; i < localStorage.length; i++) {
+       const key = localStorage.key(i);
+       if (!key.endsWith(".unreadable-backup")) continue;
+       const original = key.slice(0, -".unreadable-backup".length);
+       const seed = seeds[original];
+       backups[original] = localStorage.getItem(key) === (typeof seed === "string" ? seed : (0, eval)(seed.js));
+     }
+     const tasks = JSON.parse(localStorage.getItem("tasks"));
+     return {
+       timers: localStorage.getItem("timers"),
+       autoStartBreaks: localStorage.getItem("autoStartBreaks"),
+       ids: tasks.length > 100 ? [tasks.length + " tasks"] : tasks.map((task) => task.id),
+       selected: JSON.parse(localStorage.getItem("selectedTask")).id,
+       backups,
+     };`,
+    seeds,
+  );
+
+const time = (driver: WebDriver) => driver.findElement(By.css('[role="timer"]')).getText();
+
+describe("damaged stored data", () => {
+  let app: LaunchedApp;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    app = await launchApp();
+    driver = app.driver;
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it.each(cases)("$what: starts, works, keeps what it can read and backs up the rest", async ({ damage, expect: partial }) => {
+    const want = { ...expectGood, ...partial };
+    const seeds = { ...GOOD, ...damage };
+    const started = Date.now();
+    await restartWith(driver, seeds);
+    console.log(`${Date.now() - started} ms from reload to a page that takes clicks`);
+
+    expect(await time(driver)).toBe(want.time);
+    const stored = await waitFor("the loaded values to be written back", async () => {
+      const now = await storedNow(driver, seeds);
+      return JSON.stringify(now.ids) === JSON.stringify(want.ids) && now;
+    }, { timeoutMs: 60_000 });
+    expect(JSON.parse(stored.timers!).Pomodoro).toBe(Number(want.time.slice(0, 2)));
+    expect(stored.autoStartBreaks).toBe(String(want.autoStartBreaks));
+    expect(stored.selected).toBe(want.selected);
+    expect(stored.backups).toEqual(Object.fromEntries(want.backups.map((key) => [key, true])));
+    const rows = await driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
+    expect(rows).toBe(want.ids[0] === "10000 tasks" ? 10_000 : want.ids.length);
+
+    // Play toggles.
+    const play = driver.findElement(By.css(".play-button"));
+    await play.click();
+    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
+    await play.click();
+    expect(await play.getAttribute("aria-label")).toBe("Start timer");
+
+    // A task can be added, and is stored after what was kept.
+    await driver.findElement(By.css(".tasks-panel__add")).click();
+    await driver.findElement(By.css(".task-card--add .task-card__name")).sendKeys("Added after damage", Key.ENTER);
+    await waitFor(
+      "the new task to be stored",
+      () =>
+        driver.executeScript<boolean>(`
+          const tasks = JSON.parse(localStorage.getItem("tasks"));
+          return tasks.length === arguments[0] + 1 && tasks.at(-1).name === "Added after damage";`, rows),
+      { timeoutMs: 60_000 },
+    );
+    // Ten thousand rows take a while on a loaded two-core machine.
+  }, 240_000);
+
+  it("keeps unpaired surrogates in a task name across a restart of the program", async () => {
+    const dataHome = freshDataHome();
+    const first = await launchApp({ dataHome });
+    const name = () => first.driver.executeScript<string>("return JSON.parse(localStorage.getItem('tasks'))[0].name");
+    try {
+      await restartWith(first.driver, { ...GOOD, tasks: loneRaw });
+      expect(await first.driver.executeScript("return [...arguments[0]].map((c) => c.charCodeAt(0))", await name())).toEqual(
+        // WebDriver's answer itself may not carry them: compare code units in the page.
+        await first.driver.executeScript("return [...'x\\ud800y\\udc00'].map((c) => c.charCodeAt(0))"),
+      );
+    } finally {
+      await first.close();
+    }
+    const second = await launchApp({ dataHome });
+    try {
+      expect(
+        await second.driver.executeScript("return JSON.parse(localStorage.getItem('tasks'))[0].name === 'x\\ud800y\\udc00'"),
+      ).toBe(true);
+    } finally {
+      await second.close();
+    }
+  });
+});
