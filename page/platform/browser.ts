@@ -75,6 +75,7 @@ export function createBrowserRandom(): RandomPort {
 
 export function createBrowserLog(): LogPort {
   return {
+    info: (...args) => console.info(...args),
     warn: (...args) => console.warn(...args),
     error: (...args) => console.error(...args),
   };

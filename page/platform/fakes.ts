@@ -161,6 +161,7 @@ export interface FakeDocument extends DocumentPort {
 }
 
 export interface FakeLog extends LogPort {
+  readonly infos: unknown[][];
   readonly warnings: unknown[][];
   readonly errors: unknown[][];
 }
@@ -198,6 +199,7 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
   const shown: FakeNotifications["shown"] = [];
   const titles: string[] = [];
   const guardChanges: boolean[] = [];
+  const infos: unknown[][] = [];
   const warnings: unknown[][] = [];
   const errors: unknown[][] = [];
 
@@ -253,8 +255,10 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     messageBox: { texts, alert: (text) => void texts.push(text) },
     random: createFakeRandom(),
     log: {
+      infos,
       warnings,
       errors,
+      info: (...args) => void infos.push(args),
       warn: (...args) => void warnings.push(args),
       error: (...args) => void errors.push(args),
     },

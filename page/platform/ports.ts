@@ -28,6 +28,7 @@ export interface RandomPort {
 }
 
 export interface LogPort {
+  info(...args: unknown[]): void;
   warn(...args: unknown[]): void;
   error(...args: unknown[]): void;
 }

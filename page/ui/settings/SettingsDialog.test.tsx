@@ -131,6 +131,13 @@ describe("settings dialog", () => {
     expect(isOpen()).toBe(false);
     expect(saved).toEqual([defaults]);
     expect(document.activeElement?.id).toBe("menu");
+    // The submitted fields by name, as the form held them.
+    expect(ports.log.infos).toEqual([
+      [
+        "Settings saved:",
+        { Pomodoro: "25", "Short Break": "5", "Long Break": "15", autoStartPomodoros: false, autoStartBreaks: false, LongBreakInterval: "4" },
+      ],
+    ]);
   });
 
   it("stays open while a field is invalid, then follows every change", () => {

@@ -97,6 +97,7 @@ function SettingsContent(props: ContentProps) {
     closed.current = true;
     setInvalid(new Set());
     props.onClose();
+    app.ports.log.info("Settings saved:", submittedFields(formRef.current));
     app.counter.saveSettings(result.values);
   };
   props.submitRef.current = submit;
@@ -188,6 +189,18 @@ function SettingsContent(props: ContentProps) {
       </div>
     </>
   );
+}
+
+/** The six fields by name, as the form held them when it was submitted. */
+function submittedFields(form: SettingsForm): Record<string, string | boolean> {
+  return {
+    Pomodoro: form.texts.Pomodoro,
+    "Short Break": form.texts["Short Break"],
+    "Long Break": form.texts["Long Break"],
+    autoStartPomodoros: form.autoStartPomodoros,
+    autoStartBreaks: form.autoStartBreaks,
+    LongBreakInterval: form.texts.LongBreakInterval,
+  };
 }
 
 function CloseIcon() {
