@@ -395,6 +395,8 @@ export interface LaunchedApp {
   windowId: string;
   // Notifications the recording server received since this launch.
   notifications(): RecordedNotification[];
+  // What the driver and the program wrote to standard output and error so far.
+  output(): string;
   // Resolves when the program has ended (by any path).
   exited(): Promise<void>;
   // Ends the WebDriver session, which closes the window; then ends the driver.
@@ -447,6 +449,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
       pid,
       windowId,
       notifications: () => recordedNotifications(env).slice(notificationsBefore),
+      output: () => driverLog,
       exited,
       async close() {
         if (alive(pid)) await withTimeout(driver.quit(), 15_000, "ending the session").catch(() => undefined);
