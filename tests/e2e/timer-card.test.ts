@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// The timer card as a person uses it: real clicks and keys in the running program.
+import { By, Key, type WebDriver } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type LaunchedApp, launchApp, pageEval, requestClose, screenshot, sleep, waitFor, x11 } from "./harness";
+
+const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
+const text = async (driver: WebDriver, selector: string) => (await css(driver, selector)).getText();
+const time = (driver: WebDriver) => text(driver, '[role="timer"]');
+const tileButton = (driver: WebDriver, label: "Menu" | "Skip") =>
+  driver.findElement(By.xpath(`//button[contains(@class,"control-tile-button")][normalize-space(.)="${label}"]`));
+/** What the badge holder shows once its transition is over. */
+const badges = (driver: WebDriver) =>
+  driver.executeScript<string[]>(
+    "return [...document.querySelectorAll('.mode-badge-layer')].map((layer) => layer.textContent)",
+  );
+
+/** The loading overlay covers the card for a second; wait until a click reaches the play button. */
+async function waitForCard(driver: WebDriver): Promise<void> {
+  await waitFor("the timer card to take clicks", () =>
+    driver.executeScript<boolean>(`
+      const button = document.querySelector('.play-button');
+      if (!button) return false;
+      const box = button.getBoundingClientRect();
+      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
+  );
+}
+
+async function settledBadge(driver: WebDriver, mode: string): Promise<void> {
+  await waitFor(`the badge to settle on ${mode}`, async () => {
+    const shown = await badges(driver);
+    return shown.length === 1 && shown[0] === mode;
+  });
+}
+
+/** Puts values into the page's storage and starts the page again with them. */
+async function restartWith(driver: WebDriver, values: Record<string, string>): Promise<void> {
+  await driver.executeScript(
+    "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value); location.reload();",
+    values,
+  );
+  await waitFor("the page to load again", async () => (await driver.executeScript("return document.readyState")) === "complete");
+  await waitForCard(driver);
+}
+
+async function visibleWindows(pid: number): Promise<string[]> {
+  const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch(() => "");
+  return out.split("\n").filter((line) => line.trim().length > 0);
+}
+
+/**
+ * The status line's two lines as a person reads them: each line's text, after checking
+ * that the second one is drawn below the first.
+ */
+async function statusLines(driver: WebDriver): Promise<string[]> {
+  const lines = await driver.executeScript<{ text: string; top: number; bottom: number }[]>(`
+    return [...document.querySelectorAll('.status-line > *')].map((line) => {
+      const box = line.getBoundingClientRect();
+      return { text: line.textContent, top: box.top, bottom: box.bottom };
+    });`);
+  for (let i = 1; i < lines.length; i++) expect(lines[i]!.top).toBeGreaterThanOrEqual(lines[i - 1]!.bottom);
+  return lines.map((line) => line.text);
+}
+
+const fillWidth = (driver: WebDriver) =>
+  driver.executeScript<number>("return document.querySelector('.progress-fill').getBoundingClientRect().width");
+
+describe("timer card", () => {
+  let app: LaunchedApp;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    app = await launchApp();
+    driver = app.driver;
+    await waitForCard(driver);
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it("plays a second after the press, pauses on the time shown and resumes", async () => {
+    expect(await time(driver)).toBe("25:00");
+    expect(await fillWidth(driver)).toBe(0);
+    const play = await css(driver, ".play-button");
+    expect(await play.getAttribute("aria-label")).toBe("Start timer");
+
+    // The page notes when the press arrives and when the digits first change: the
+    // driver's own round trips are too slow to see a one-second delay from outside.
+    await driver.executeScript(`
+      const seen = (window.playTiming = {});
+      document.querySelector('.play-button').addEventListener('click', () => { seen.pressed = performance.now(); }, { capture: true, once: true });
+      const timer = document.querySelector('[role="timer"]');
+      new MutationObserver((_, observer) => {
+        seen.changed = performance.now();
+        seen.text = timer.textContent;
+        observer.disconnect();
+      }).observe(timer, { childList: true, characterData: true, subtree: true });`);
+    await play.click();
+    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
+    await waitFor("24:59", async () => (await time(driver)) === "24:59");
+    const timing = await driver.executeScript<{ pressed: number; changed: number; text: string }>("return window.playTiming");
+    expect(timing.text).toBe("24:59");
+    // One second, give or take a loaded machine's timer slack.
+    expect(timing.changed - timing.pressed).toBeGreaterThanOrEqual(990);
+    expect(timing.changed - timing.pressed).toBeLessThan(1600);
+    expect(await fillWidth(driver)).toBeGreaterThan(0);
+    // The outline has grown in after its one-second transition.
+    await waitFor("the outline", () =>
+      driver.executeScript<boolean>(
+        "return getComputedStyle(document.querySelector('.time-display')).textShadow.includes('-2px -2px 0px')",
+      ),
+    );
+    await screenshot("timer-card-pomodoro-running");
+
+    await play.click();
+    expect(await play.getAttribute("aria-label")).toBe("Start timer");
+    const paused = await time(driver);
+    await sleep(1500);
+    expect(await time(driver)).toBe(paused);
+
+    await play.click();
+    await waitFor("the count to go on", async () => (await time(driver)) !== paused);
+  });
+
+  it("refuses a skip while running with the native message box, changing nothing", async () => {
+    // Still running from the test before.
+    expect(await (await css(driver, ".play-button")).getAttribute("aria-label")).toBe("Pause timer");
+    const before = await visibleWindows(app.pid);
+    await (await tileButton(driver, "Skip")).click();
+    const dialog = await waitFor("the message box", async () => {
+      const now = await visibleWindows(app.pid);
+      return now.find((id) => !before.includes(id));
+    });
+    await screenshot("timer-card-skip-refused");
+    expect(await badges(driver)).toEqual(["Pomodoro"]);
+    expect(await time(driver)).toMatch(/^24:5\d$/);
+    expect(await fillWidth(driver)).toBeGreaterThan(0);
+    await requestClose(dialog);
+    await waitFor("the message box to close", async () => !(await visibleWindows(app.pid)).includes(dialog));
+  });
+
+  it("skips a stopped period to the next break at its full length, and the badge changes", async () => {
+    await (await css(driver, ".play-button")).click();
+    await (await tileButton(driver, "Skip")).click();
+    await waitFor("05:00", async () => (await time(driver)) === "05:00");
+    expect(await fillWidth(driver)).toBe(0);
+    await settledBadge(driver, "Short Break");
+    expect(await statusLines(driver)).toEqual(["#1", "Time for a break"]);
+    await sleep(700); // the page background's fade to the new colour
+    await screenshot("timer-card-short-break");
+  });
+
+  it("opens the settings from a click on the menu tile's padding, and from the keyboard", async () => {
+    const tile = await driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]/parent::*'));
+    const box = await tile.getRect();
+    // 6 px inside the tile's left edge: the padding, not the button.
+    await driver.actions().move({ origin: tile, x: Math.round(-box.width / 2) + 6, y: 0 }).click().perform();
+    const dialog = await css(driver, "#settingsModal");
+    await waitFor("the settings dialog", () => dialog.getAttribute("open").then((open) => open !== null));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor("the dialog to close", () => dialog.getAttribute("open").then((open) => open === null));
+
+    const menu = await tileButton(driver, "Menu");
+    await driver.executeScript("arguments[0].focus()", menu);
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitFor("the settings dialog", () => dialog.getAttribute("open").then((open) => open !== null));
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor("the dialog to close", () => dialog.getAttribute("open").then((open) => open === null));
+  });
+
+  it("is driven from the keyboard alone: Tab reaches each control with a visible ring", async () => {
+    await driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
+    const focused = () =>
+      driver.executeScript<{ name: string; ring: string }>(`
+        const element = document.activeElement;
+        return { name: element.getAttribute('aria-label') ?? element.textContent.trim(), ring: getComputedStyle(element).boxShadow };`);
+    const reached: { name: string; ring: string }[] = [];
+    for (let i = 0; i < 6 && !reached.some((step) => step.name === "Skip"); i++) {
+      await driver.actions().sendKeys(Key.TAB).perform();
+      reached.push(await focused());
+    }
+    const names = reached.map((step) => step.name);
+    const at = names.indexOf("Menu");
+    expect(names.slice(at, at + 3)).toEqual(["Menu", "Start timer", "Skip"]);
+    for (const step of reached.slice(at)) expect(step.ring).toContain("rgba(66, 153, 225, 0.6)");
+
+    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    const play = await css(driver, ".play-button");
+    await driver.actions().sendKeys(Key.SPACE).perform();
+    await waitFor("the timer to run", async () => (await play.getAttribute("aria-label")) === "Pause timer");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await waitFor("the timer to stop", async () => (await play.getAttribute("aria-label")) === "Start timer");
+  });
+
+  it("asks for no animation frames and runs no animation once the badge is at rest", async () => {
+    // Counts what the page asks for from here on.
+    await driver.executeScript(`
+      const calls = (window.frameRequests = { count: 0 });
+      const request = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => { calls.count++; return request(callback); };`);
+    const idle = async () => {
+      const before = await driver.executeScript<number>("return window.frameRequests.count");
+      await sleep(1500);
+      return {
+        frames: (await driver.executeScript<number>("return window.frameRequests.count")) - before,
+        running: await driver.executeScript<string[]>(
+          "return document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.transitionProperty ?? String(a))",
+        ),
+      };
+    };
+    // A change of mode animates for about 0.7 s, then everything rests.
+    await (await tileButton(driver, "Skip")).click();
+    await settledBadge(driver, "Pomodoro");
+    await sleep(1000); // the page background's colour fade
+    expect(await idle()).toEqual({ frames: 0, running: [] });
+
+    // Counting changes the digits once a second without animating anything.
+    const play = await css(driver, ".play-button");
+    await play.click();
+    await sleep(1200); // the outline's one-second fade-in
+    expect(await idle()).toEqual({ frames: 0, running: [] });
+    await play.click();
+    await waitFor("the timer to stop", async () => (await play.getAttribute("aria-label")) === "Start timer");
+  });
+
+  it("has the stated sizes at the default width", async () => {
+    const sizes = await pageEval<Record<string, unknown>>(driver, `
+      const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
+      return {
+        time: getComputedStyle(document.querySelector('.time-display')).fontSize,
+        play: rect('.play-button'),
+        tile: rect('.control-tile'),
+        card: rect('.timer-card')[0],
+      };`);
+    expect(sizes).toEqual({ time: "170px", play: [140, 90], tile: [88, 64], card: 600 });
+  });
+});
+
+describe("timer card in other states", () => {
+  let app: LaunchedApp;
+  let driver: WebDriver;
+
+  beforeAll(async () => {
+    app = await launchApp();
+    driver = app.driver;
+    await waitForCard(driver);
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  const task = (id: string, name: string) =>
+    ({ id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 });
+
+  it("shows the task or the prompt on the status line, wrapping a long name within 500 px", async () => {
+    expect(await statusLines(driver)).toEqual(["#1", "Time to focus!"]);
+
+    await restartWith(driver, { tasks: JSON.stringify([task("a", "Write the report")]) });
+    expect(await statusLines(driver)).toEqual(["#1", "No task selected"]);
+
+    const long = "Supercalifragilisticexpialidocious".repeat(6);
+    await restartWith(driver, {
+      tasks: JSON.stringify([task("a", "Write the report"), task("b", long)]),
+      selectedTask: JSON.stringify(task("b", long)),
+    });
+    expect(await statusLines(driver)).toEqual(["#1", long]);
+    const width = await driver.executeScript<number>(
+      "return document.querySelector('.status-line').getBoundingClientRect().width",
+    );
+    expect(width).toBeLessThanOrEqual(500);
+  });
+
+  it("reaches a long break with its badge", async () => {
+    // With an interval of 1 every focus period is followed by a long break.
+    await restartWith(driver, {
+      tasks: "[]",
+      selectedTask: JSON.stringify(task("", "")),
+      timers: JSON.stringify({ Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 1 }),
+    });
+    await (await tileButton(driver, "Skip")).click();
+    await waitFor("15:00", async () => (await time(driver)) === "15:00");
+    await settledBadge(driver, "Long Break");
+    await sleep(700);
+    await screenshot("timer-card-long-break");
+  });
+
+  it("steps its sizes down in a window narrower than 30em", async () => {
+    await driver.manage().window().setRect({ width: 440, height: 900 });
+    await waitFor("the narrow layout", () => driver.executeScript<boolean>("return innerWidth < 480"));
+    // The time display takes a second to follow a change of size.
+    await sleep(1200);
+    const sizes = await pageEval<Record<string, unknown>>(driver, `
+      const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
+      return {
+        time: getComputedStyle(document.querySelector('.time-display')).fontSize,
+        play: rect('.play-button'),
+        tilePadding: getComputedStyle(document.querySelector('.control-tile')).padding,
+        icon: getComputedStyle(document.querySelector('.control-tile-button')).fontSize,
+      };`);
+    expect(sizes).toEqual({ time: "115px", play: [120, 70], tilePadding: "8px", icon: "25px" });
+    await screenshot("timer-card-narrow");
+  });
+});
