@@ -57,6 +57,11 @@ describe("notifications", () => {
     const early = await app.driver.executeScript("return Notification.permission");
     expect(["default", "granted"]).toContain(early);
     await waitFor("permission granted", async () => (await app.driver.executeScript("return Notification.permission")) === "granted");
+    // On a reload the page's half of the bridge starts before the host's; its first
+    // requests wait for the host's half and are answered all the same.
+    await waitFor("every request of the reloaded page to be answered", async () =>
+      (await app.driver.executeScript("return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length")) === 0,
+    );
 
     const outcome = await app.driver.executeScript(`
       const descriptor = Object.getOwnPropertyDescriptor(Notification, "permission");

@@ -4,11 +4,18 @@
 (() => {
   "use strict";
   const handler = window.webkit.messageHandlers.fokusariBridge;
-  document.addEventListener(
+  const doc = document;
+  doc.addEventListener(
     "fokusari-bridge-request",
     (event) => {
       if (typeof event.detail === "string") handler.postMessage(event.detail);
     },
     true,
   );
+  // The two halves start in no fixed order (on a reload the page half runs first), so
+  // the page half holds its requests until this half says it listens: once now, in
+  // case the page half is already there, and in answer to its greeting otherwise.
+  const announce = () => doc.dispatchEvent(new CustomEvent("fokusari-bridge-ready"));
+  doc.addEventListener("fokusari-bridge-hello", announce, true);
+  announce();
 })();

@@ -13,9 +13,27 @@
   const getRandomValues = Crypto.prototype.getRandomValues.bind(crypto);
   const PromiseType = Promise;
 
-  const send = (message) => {
-    dispatchEvent.call(doc, new CustomEventType("fokusari-bridge-request", { detail: stringify(message) }));
+  // Requests wait here until the host half listens (see host_world.js).
+  let hostListening = false;
+  const waiting = [];
+  const deliver = (text) => {
+    dispatchEvent.call(doc, new CustomEventType("fokusari-bridge-request", { detail: text }));
   };
+  doc.addEventListener(
+    "fokusari-bridge-ready",
+    () => {
+      if (hostListening) return;
+      hostListening = true;
+      for (const text of waiting.splice(0)) deliver(text);
+    },
+    true,
+  );
+  const send = (message) => {
+    const text = stringify(message);
+    if (hostListening) deliver(text);
+    else waiting.push(text);
+  };
+  dispatchEvent.call(doc, new CustomEventType("fokusari-bridge-hello"));
 
   const randomId = () => getRandomValues(new Uint32Array(1))[0];
   const freeId = (taken) => {
