@@ -10,6 +10,8 @@ import {
   startNotificationServer,
   stopNotificationServer,
   waitFor,
+  waitForClickable,
+  waitForPage,
   x11,
 } from "./harness";
 
@@ -119,19 +121,45 @@ describe("notifications", () => {
     expect(app.notifications().length).toBe(before);
   });
 
-  it("goes on without telling the page when no notification server is running", async () => {
+  it.each([
+    ["no notification server is running", async () => undefined, 0],
+    ["the notification server never answers", () => startNotificationServer(undefined, { neverAnswer: true }), 3],
+  ])("keeps the window and the timer going, without telling the page, when %s", async (_, startServer, received) => {
     await stopNotificationServer();
+    const before = app.notifications().length;
     try {
+      await startServer();
+      await app.driver.navigate().refresh();
+      await waitForPage(app.driver);
+      await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
+      const shown = () => app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
       const outcome = await pageEval(
         app.driver,
         `let rejected = false;
          window.addEventListener("unhandledrejection", () => { rejected = true; }, { once: true });
-         new Notification("Fokusari", { body: "nobody listens" });
+         for (let i = 0; i < 3; i++) new Notification("Fokusari", { body: "nobody answers" });
          await new Promise((resolve) => setTimeout(resolve, 500));
          return { rejected, permission: Notification.permission };`,
       );
       expect(outcome).toEqual({ rejected: false, permission: "granted" });
+      await waitFor(`${received} notifications at the server`, () => app.notifications().length - before === received);
+      // The countdown goes on, and the host still shows its message box at once.
+      const first = await shown();
+      const second = await waitFor("the next second", async () => ((await shown()) !== first ? shown() : undefined));
+      await waitFor("another second", async () => (await shown()) !== second);
+      await app.driver.executeScript("alert('still here')");
+      const dialog = await waitFor("the message box", async () => {
+        const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
+        return out.split("\n").find((line) => line.trim().length > 0);
+      });
+      await x11("xdotool", ["windowfocus", "--sync", dialog]);
+      await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
+      await waitFor("the message box to close", async () => {
+        const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
+        return out.trim() === "";
+      });
     } finally {
+      await stopNotificationServer();
       await startNotificationServer();
     }
   });

@@ -256,10 +256,13 @@ function baseEnv(env: Environment): NodeJS.ProcessEnv {
   };
 }
 
-export async function startNotificationServer(env?: Environment): Promise<void> {
+// `neverAnswer`: the server records each notification and never replies (a hung server).
+export async function startNotificationServer(env?: Environment, { neverAnswer = false } = {}): Promise<void> {
   const target = env ?? (await environment());
   if (notificationServer) return;
-  notificationServer = start(python, [path.join(here, "helpers", "notification_server.py"), target.notificationsFile], {
+  const args = [path.join(here, "helpers", "notification_server.py"), target.notificationsFile];
+  if (neverAnswer) args.push("--never-answer");
+  notificationServer = start(python, args, {
     ...baseEnv(target),
   });
   const line = await firstLine(notificationServer, "notification server");

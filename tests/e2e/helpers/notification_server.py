@@ -3,7 +3,8 @@
 # A stand-in desktop notification server for the end-to-end tests: owns
 # org.freedesktop.Notifications on the bus given by DBUS_SESSION_BUS_ADDRESS and
 # appends each Notify call to a file as one JSON line. Prints "ready" once it owns the name.
-# Usage: notification_server.py <record-file>
+# Usage: notification_server.py <record-file> [--never-answer]
+# --never-answer: records each Notify call and never replies, like a hung server.
 import json
 import sys
 
@@ -28,6 +29,8 @@ INTERFACE = """
 """
 
 record_path = sys.argv[1]
+never_answer = "--never-answer" in sys.argv[2:]
+unanswered = []  # kept alive, so GDBus does not answer for us
 next_id = 0
 
 
@@ -42,7 +45,10 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
                 "summary": summary, "body": body, "actions": actions,
                 "hints": {key: value for key, value in hints.items()}, "timeout": timeout,
             }) + "\n")
-        invocation.return_value(GLib.Variant("(u)", (next_id,)))
+        if never_answer:
+            unanswered.append(invocation)
+        else:
+            invocation.return_value(GLib.Variant("(u)", (next_id,)))
     elif method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["body", "body-markup"],)))
     elif method == "GetServerInformation":
