@@ -9,12 +9,13 @@ if [ $# -ne 2 ]; then
 fi
 program=$1
 output=$2
-for tool in Xvfb xdotool import; do
+for tool in Xvfb dbus-daemon xdotool import; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run make setup" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 xvfb_pid=
+bus_pid=
 program_pid=
 cleanup() {
   if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
@@ -22,6 +23,7 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$program_pid" 2>/dev/null || true
   fi
+  if [ -n "$bus_pid" ]; then kill -TERM "$bus_pid" 2>/dev/null || true; wait "$bus_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill -TERM "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -36,6 +38,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+
+# A session bus of its own: on the user's bus a running Fokusari would take this
+# start's window (a second start opens its window in the first program).
+dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>/dev/null &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+[ -s "$work/bus" ] || { echo "dbus-daemon did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 
 "$program" &
 program_pid=$!
