@@ -215,6 +215,14 @@ describe("tasks panel", () => {
     expect(await rows(driver)).toEqual([{ name: "Plan the week", count: "0/5", current: true, done: false }]);
     expect(await count(driver, ".task-card")).toBe(0);
 
+    // Saving the edit card with its estimate emptied keeps the task's estimate.
+    await rowOf(driver, "Plan the week").findElement(By.css(".task-row__edit")).click();
+    const editEstimate = await css(driver, ".task-card--edit .est-field__input");
+    await retype(editEstimate, "");
+    expect(await editEstimate.getAttribute("value")).toBe("");
+    await button(driver, "Save").click();
+    expect(await rows(driver)).toEqual([{ name: "Plan the week", count: "0/5", current: true, done: false }]);
+
     await css(driver, 'button[aria-label="Task options"]').click();
     await button(driver, "Clear all tasks").click();
     expect(await rows(driver)).toEqual([]);
