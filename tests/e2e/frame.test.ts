@@ -156,6 +156,29 @@ describe("page frame", () => {
     await screenshot("frame-short-break");
   });
 
+  it("turns from the colour shown towards the newest mode when two changes come within the fade", async () => {
+    // Now in a short break: skip back to focus, and 200 ms later on to the next break,
+    // sampling the background on every frame until it settles.
+    const samples = await pageEval<string[]>(driver, `
+      const skip = [...document.querySelectorAll('button')].find((button) => button.textContent.trim() === 'Skip');
+      const samples = [];
+      skip.click();
+      setTimeout(() => skip.click(), 200);
+      const start = performance.now();
+      await new Promise((resolve) => {
+        const frame = () => {
+          samples.push(getComputedStyle(document.body).backgroundColor);
+          if (performance.now() - start < 1500) requestAnimationFrame(frame); else resolve();
+        };
+        requestAnimationFrame(frame);
+      });
+      return samples;`);
+    const rgb = samples.map((sample) => sample.match(/\d+/g)!.slice(0, 3).map(Number));
+    expect(samples.at(-1)).toBe("rgb(4, 13, 6)");
+    // It never reached the focus colour in between: red stayed below 13 throughout.
+    expect(Math.max(...rgb.map(([red]) => red!))).toBeLessThan(13);
+  });
+
   it("asks before leaving only while the timer runs", async () => {
     // A beforeunload event as the engine sends it on a reload: the handler's answer is
     // whether it cancelled the event and what it set as the text.
