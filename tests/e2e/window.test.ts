@@ -14,6 +14,8 @@ import {
   requestClose,
   screenshot,
   spawnProgram,
+  waitFor,
+  waitForClickable,
   waitForExit,
   windowInfo,
   x11,
@@ -102,6 +104,27 @@ describe("file drop", () => {
 });
 
 describe("ending", () => {
+  it("closes at once while a period runs, without the leave-page prompt; the next start finds the timer stopped", async () => {
+    const app = await launchApp();
+    const shown = () => app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
+    try {
+      await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
+      await waitFor("the countdown to run", async () => (await shown()) !== "25:00");
+      await requestClose(app.windowId);
+      await app.exited();
+    } finally {
+      await app.close();
+    }
+
+    const again = await launchApp({ dataHome: app.dataHome });
+    try {
+      await waitForClickable(again.driver, 'button[aria-label="Start timer"]');
+      expect(await again.driver.executeScript("return document.querySelector('[role=\"timer\"]').textContent")).toBe("25:00");
+    } finally {
+      await again.close();
+    }
+  });
+
   it("exits with status 0 when the window is closed, without asking the page", async () => {
     const program = await spawnProgram();
     const windowId = await findWindow(program.pid);
