@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+// Hostile input to the host: malformed bridge messages from the page's world, scripts
+// that reach for the host directly, navigations and new windows to other origins, and
+// a frame of another origin trying the bridge. The program must stay up, nothing
+// foreign may reach a host service, and every refusal must be clear.
+import { By } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { APP_ORIGIN, type LaunchedApp, launchApp, pageEval, sleep, waitFor, x11 } from "./harness";
+
+let app: LaunchedApp;
+beforeAll(async () => {
+  app = await launchApp();
+});
+afterAll(async () => {
+  await app?.close();
+});
+
+/** Still alive and answering, at the app origin. */
+async function expectHealthy(): Promise<void> {
+  expect(await app.driver.executeScript("return location.origin + ':' + document.readyState")).toBe(`${APP_ORIGIN}:complete`);
+  expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
+}
+
+// Sends raw texts to the host the way the bridge's page half does, then a well-formed
+// probe: the host answers messages in order, so once the probe is answered every text
+// before it has been handled. Reports which one-shot functions the host called.
+const sendRaw = (details: unknown[]) =>
+  pageEval<{ calls: Record<string, unknown>; probe: unknown }>(
+    app.driver,
+    `const calls = {};
+     for (const id of [11, 12, 21, 22, 31, 32]) window["_" + id] = (value) => { calls[id] = value; };
+     for (const detail of ${JSON.stringify(details)})
+       document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail }));
+     const probe = await new Promise((resolve) => {
+       window._7001 = resolve;
+       window._7002 = resolve;
+       document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify(
+         { cmd: "invoke", callback: 7001, error: 7002, module: "Notification", message: { cmd: "isNotificationPermissionGranted" } }) }));
+     });
+     return { calls, probe };`,
+  );
+
+const invoke = (callback: unknown, error: unknown, message: unknown, module: unknown = "Notification") =>
+  JSON.stringify({ cmd: "invoke", callback, error, module, message });
+
+describe("malformed bridge messages", () => {
+  it.each<[string, unknown, string]>([
+    ["not JSON", "{cmd:", "not a JSON object"],
+    ["a JSON array", "[1,2]", "not a JSON object"],
+    ["no kind", "{}", "no kind"],
+    ["an unknown kind", '{"cmd":"exec","text":"ls"}', "unknown message kind"],
+    ["a message box without text", '{"cmd":"messageBox","text":42}', "message box without text"],
+    ["a callback that is text", invoke("11;alert(1)", 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
+    ["a callback with a fraction", invoke(11.5, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
+    ["a negative callback", invoke(-11, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
+    ["a callback past 32 bits", invoke(2 ** 40, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
+    ["no error id", JSON.stringify({ cmd: "invoke", callback: 11, module: "Notification", message: {} }), "invalid callback ids"],
+    ["the same id twice", invoke(11, 11, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
+    ["a message of 100,000 bytes", invoke(11, 12, { cmd: "notification", options: { title: "x".repeat(100_000) } }), "too large"],
+  ])("drops %s without answering, and says why", async (_what, detail, reason) => {
+    const before = app.output().length;
+    const { calls, probe } = await sendRaw([detail]);
+    expect(calls).toEqual({});
+    expect(probe).toBe(true);
+    await waitFor(`the host's reason "${reason}"`, () => app.output().slice(before).includes(`bridge message dropped: `) && app.output().slice(before).includes(reason));
+    expect(app.notifications()).toEqual([]);
+  });
+
+  it("refuses calls with good ids but bad content through the error function, with the reason", async () => {
+    const { calls } = await sendRaw([
+      invoke(11, 12, { cmd: "rm -rf" }),
+      invoke(21, 22, { cmd: "notification", options: { title: 7 } }, "Notification"),
+      invoke(31, 32, { cmd: "isNotificationPermissionGranted" }, "Shell"),
+    ]);
+    expect(calls).toEqual({
+      12: expect.stringContaining("unknown command"),
+      22: expect.stringContaining("title"),
+      32: expect.stringContaining("unknown host module"),
+    });
+    expect(app.notifications()).toEqual([]);
+  });
+
+  it("ignores requests whose detail is not text, and survives a ten-megabyte one", async () => {
+    const before = app.output().length;
+    await pageEval(
+      app.driver,
+      `for (const detail of [null, 42, { cmd: "messageBox", text: "x" }, ["x"]])
+         document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail }));
+       document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: "x".repeat(10 * 1024 * 1024) }));`,
+    );
+    const { probe } = await sendRaw([]);
+    expect(probe).toBe(true);
+    await waitFor("the refusal of the large text", () => app.output().slice(before).includes("message too large"));
+    await expectHealthy();
+  });
+
+  it("keeps the real notification path working after all that", async () => {
+    const result = await pageEval(
+      app.driver,
+      `new Notification("Fokusari", { body: "still here" });
+       return "sent";`,
+    );
+    expect(result).toBe("sent");
+    await waitFor("the notification", () => app.notifications().some((n) => n.body === "still here"));
+  });
+});
+
+describe("reaching for the host directly", () => {
+  it("gives the page's world no message handler", async () => {
+    expect(
+      await app.driver.executeScript(`
+        const handlers = window.webkit && window.webkit.messageHandlers;
+        return handlers ? Object.keys(handlers).concat(typeof handlers.fokusariBridge) : "none";`),
+    ).toEqual(expect.not.arrayContaining(["object"]));
+    expect(
+      await app.driver.executeScript(`
+        try { window.webkit.messageHandlers.fokusariBridge.postMessage("{}"); return "posted"; }
+        catch (error) { return "refused"; }`),
+    ).toBe("refused");
+  });
+
+  it("keeps the page at the origin and opens no window, whatever the page asks", async () => {
+    const before = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "."]).catch(() => ""))
+      .split("\n")
+      .filter(Boolean).length;
+    await app.driver.executeScript(`
+      for (const url of ["https://example.com/", "file:///etc/passwd", "data:text/html,<p>x</p>", "about:blank", "javascript:void 0"])
+        window.open(url);
+      const form = document.createElement("form");
+      form.action = "https://example.com/submit";
+      form.target = "_blank";
+      document.body.append(form);
+      form.submit();
+      form.remove();`);
+    await app.driver.executeScript("location.assign('file:///etc/passwd')");
+    await sleep(1000);
+    await expectHealthy();
+    expect((await app.driver.getAllWindowHandles()).length).toBe(1);
+    const after = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "."]).catch(() => ""))
+      .split("\n")
+      .filter(Boolean).length;
+    expect(after).toBe(before);
+  });
+});
+
+describe("frames of other origins", () => {
+  it("never load: a foreign address, a data: address and a sandboxed inline document run no script", async () => {
+    const report = await pageEval<Record<string, string>>(
+      app.driver,
+      `const results = {};
+       const sources = {
+         foreign: (frame) => { frame.src = "https://example.com/"; },
+         data: (frame) => { frame.src = "data:text/html,<script>parent.postMessage('data', '*')<\/script>"; },
+         srcdoc: (frame) => { frame.sandbox = "allow-scripts"; frame.srcdoc = "<script>parent.postMessage('srcdoc', '*')<\/script>"; },
+       };
+       const ran = [];
+       const listener = (event) => ran.push(String(event.data));
+       window.addEventListener("message", listener);
+       const frames = Object.entries(sources).map(([name, set]) => {
+         const frame = document.createElement("iframe");
+         set(frame);
+         document.body.append(frame);
+         return [name, frame];
+       });
+       await new Promise((resolve) => setTimeout(resolve, 3000));
+       for (const [name, frame] of frames) {
+         let url = "inaccessible";
+         try { url = frame.contentDocument ? frame.contentDocument.URL : "inaccessible"; } catch {}
+         results[name] = url;
+         frame.remove();
+       }
+       window.removeEventListener("message", listener);
+       results.ran = ran.join(",");
+       return results;`,
+    );
+    expect(report.ran).toBe("");
+    expect(report.foreign).not.toContain("example.com");
+    await expectHealthy();
+  });
+
+  it("an opaque-origin frame of the app's own address reaches neither the bridge nor a notification", async () => {
+    const { driver } = app;
+    const before = app.output().length;
+    await driver.executeScript(`
+      const frame = document.createElement("iframe");
+      frame.id = "opaque";
+      frame.sandbox = "allow-scripts";
+      frame.src = "/index.html";
+      document.body.append(frame);`);
+    await waitFor("the sandboxed frame to load", () =>
+      driver.executeScript<boolean>("return document.getElementById('opaque').contentWindow !== null"),
+    );
+    await driver.switchTo().frame(driver.findElement(By.id("opaque")));
+    try {
+      await waitFor("the frame's document", async () => (await driver.executeScript("return document.readyState")) === "complete");
+      const report = await pageEval<Record<string, unknown>>(
+        driver,
+        `const report = { origin: String(self.origin) };
+         report.handler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.fokusariBridge);
+         try { parent.document.title; report.parent = "reached"; } catch { report.parent = "refused"; }
+         document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify(
+           { cmd: "invoke", callback: 51, error: 52, module: "Notification", message: { cmd: "notification", options: { title: "from a foreign frame" } } }) }));
+         document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify({ cmd: "messageBox", text: "from a foreign frame" }) }));
+         if (typeof Notification === "function") {
+           report.permission = await Promise.race([
+             Promise.resolve(Notification.requestPermission()).catch((error) => String(error)),
+             new Promise((resolve) => setTimeout(() => resolve("no answer"), 2000)),
+           ]);
+           try { new Notification("from a foreign frame"); } catch {}
+         }
+         return report;`,
+      );
+      expect(report).toMatchObject({ origin: "null", handler: "undefined", parent: "refused" });
+      expect(report.permission).not.toBe("granted");
+    } finally {
+      await driver.switchTo().defaultContent();
+    }
+    await sleep(1500);
+    expect(app.notifications().filter((n) => `${n.summary} ${n.body}`.includes("foreign"))).toEqual([]);
+    expect(app.output().slice(before)).not.toContain("from a foreign frame");
+    const windows = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => ""))
+      .split("\n")
+      .filter(Boolean);
+    expect(windows).toEqual([]);
+    await driver.executeScript("document.getElementById('opaque').remove()");
+    await expectHealthy();
+  });
+});
