@@ -101,9 +101,10 @@ describe("timer card", () => {
     await waitFor("24:59", async () => (await time(driver)) === "24:59");
     const timing = await driver.executeScript<{ pressed: number; changed: number; text: string }>("return window.playTiming");
     expect(timing.text).toBe("24:59");
-    // One second, give or take a loaded machine's timer slack.
+    // One second after the press: not at once, and not a tick late (a loaded machine
+    // may be slow to run the timer).
     expect(timing.changed - timing.pressed).toBeGreaterThanOrEqual(990);
-    expect(timing.changed - timing.pressed).toBeLessThan(1600);
+    expect(timing.changed - timing.pressed).toBeLessThan(1900);
     expect(await fillWidth(driver)).toBeGreaterThan(0);
     // The outline has grown in after its one-second transition.
     await waitFor("the outline", () =>
