@@ -230,6 +230,65 @@ describe("tasks panel", () => {
     expect(await css(driver, '[role="alert"]').getText()).toBe("Tasks will be shown here");
   });
 
+  it("is used from the keyboard alone, with a visible ring on every button it reaches", async () => {
+    const focused = () =>
+      driver.executeScript<{ label: string; ring: string }>(`
+        const element = document.activeElement;
+        return { label: element.getAttribute('aria-label') ?? element.textContent.trim(), ring: getComputedStyle(element).boxShadow };`);
+    const press = (...keys: string[]) => driver.actions().sendKeys(...keys).perform();
+    /** Tabs (or Shift-Tabs) until the control named `label` has the focus; its ring must show. */
+    async function tabTo(label: string, backwards = false): Promise<void> {
+      for (let i = 0; i < 30; i++) {
+        if (backwards) await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+        else await press(Key.TAB);
+        const now = await focused();
+        if (now.label === label) {
+          expect(now.ring, label).toContain("rgba(66, 153, 225, 0.6)");
+          return;
+        }
+      }
+      throw new Error(`Tab never reached ${label}`);
+    }
+
+    await driver.executeScript("document.activeElement?.blur()");
+    await tabTo("Add Task");
+    await press(Key.ENTER);
+    await waitFor("the add card", async () => (await focusedClass(driver)).includes("task-card__name"));
+    await press("Read a chapter", Key.ENTER);
+    // On to the estimate and back: arrows step it, and it is kept for the next task.
+    await press(Key.TAB, Key.ARROW_UP, Key.ARROW_UP);
+    expect(await estimate(driver).getAttribute("value")).toBe("3");
+    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    await press("Answer mail", Key.ENTER);
+    await tabTo("Cancel");
+    await press(Key.ENTER);
+    await waitFor("the add card to close", async () => (await count(driver, ".task-card--add")) === 0);
+    expect((await focused()).label).toBe("Add Task");
+
+    await tabTo("Completed: Read a chapter");
+    await press(Key.SPACE);
+    await tabTo("Answer mail");
+    await press(Key.ENTER);
+    await tabTo("Edit Answer mail");
+    await press(Key.ENTER);
+    await waitFor("the edit card", async () => (await focusedClass(driver)).includes("task-card__name"));
+    await press(Key.END, " today");
+    await tabTo("Save");
+    await press(Key.ENTER);
+    expect(await rows(driver)).toEqual([
+      { name: "Read a chapter", count: "0/1", current: false, done: true },
+      { name: "Answer mail today", count: "0/3", current: true, done: false },
+    ]);
+    expect((await focused()).label).toBe("Edit Answer mail today");
+
+    await tabTo("Task options", true);
+    await press(Key.ARROW_DOWN);
+    expect((await focused()).label).toBe("Clear finished tasks");
+    await press(Key.ARROW_DOWN, Key.ENTER);
+    await waitFor("the list to empty", async () => (await rows(driver)).length === 0);
+    expect((await focused()).label).toBe("Task options");
+  });
+
   it("hides the 'Add Task' label in a narrow window", async () => {
     const label = await css(driver, ".tasks-panel__add-label");
     expect(await label.isDisplayed()).toBe(true);
