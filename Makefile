@@ -16,6 +16,10 @@ run: build
 test: setup
 	@scripts/test.sh
 
+# The C++ suites under ASan and UBSan only (also part of make test).
+sanitize: setup
+	@bench/sanitizers.sh
+
 package: build
 	@cmake --build --preset default --target package
 

@@ -13,4 +13,10 @@ for label in cpp page packaging e2e; do
   echo "=== $label ==="
   ctest --preset default -L "^$label\$" || status=1
 done
+
+# The C++ suites again under AddressSanitizer and UndefinedBehaviorSanitizer, in their
+# own build folder (build/asan): about five minutes the first time, seconds after.
+echo
+echo "=== sanitize ==="
+bench/sanitizers.sh || status=1
 exit $status
