@@ -95,6 +95,27 @@ describe("malformed bridge messages", () => {
     await expectHealthy();
   });
 
+  it("refuses an oversized notification or message box in the page, where the caller hears of it", async () => {
+    const before = app.output().length;
+    const outcome = await pageEval<Record<string, string>>(
+      app.driver,
+      `const rejection = new Promise((resolve) =>
+         window.addEventListener("unhandledrejection", (event) => { event.preventDefault(); resolve(String(event.reason)); }, { once: true }));
+       new Notification("Fokusari", { body: "\u00e9".repeat(40000) });
+       let alerted = "returned";
+       try { alert("x".repeat(100000)); } catch (error) { alerted = String(error); }
+       return { notification: await rejection, alert: alerted };`,
+    );
+    expect(outcome).toEqual({
+      notification: "Error: Request too large for the host",
+      alert: "Error: Request too large for the host",
+    });
+    const { probe } = await sendRaw([]);
+    expect(probe).toBe(true);
+    expect(app.output().slice(before)).not.toContain("dropped");
+    expect(app.notifications()).toEqual([]);
+  });
+
   it("keeps the real notification path working after all that", async () => {
     const result = await pageEval(
       app.driver,

@@ -12,6 +12,12 @@
   const defineProperty = Object.defineProperty;
   const getRandomValues = Crypto.prototype.getRandomValues.bind(crypto);
   const PromiseType = Promise;
+  const ErrorType = Error;
+  const encoder = new TextEncoder();
+  const encode = TextEncoder.prototype.encode;
+  // The host drops longer messages unread (max_bridge_message_bytes), which would leave
+  // the caller waiting for ever: refuse them here, where the caller hears of it.
+  const maxMessageBytes = 64 * 1024;
 
   // Requests wait here until the host half listens (see host_world.js).
   let hostListening = false;
@@ -30,6 +36,9 @@
   );
   const send = (message) => {
     const text = stringify(message);
+    if (text.length * 3 > maxMessageBytes && encode.call(encoder, text).length > maxMessageBytes) {
+      throw new ErrorType("Request too large for the host");
+    }
     if (hostListening) deliver(text);
     else waiting.push(text);
   };
