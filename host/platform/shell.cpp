@@ -71,12 +71,6 @@ public:
     {
         if (m_config.windows.empty())
             return std::unexpected("no window configured");
-        auto context = WebContext::create(m_config, m_assets,
-            m_automation.allowed ? WebContext::Automation::Allowed : WebContext::Automation::Refused);
-        if (!context)
-            return std::unexpected(context.error());
-        m_context.emplace(std::move(*context));
-        m_icon = window_icon(m_assets, m_config);
 
         // Registering first turns a failure into the fatal error instead of GLib's own
         // message. Without a session bus GLib goes on as a single, non-unique instance.
@@ -84,6 +78,16 @@ public:
         if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, &raw_error)) {
             GErrorPtr error(raw_error);
             return std::unexpected(std::string("cannot register the application: ") + error->message);
+        }
+        // A second start only hands its activation to the running program, which opens
+        // the window; it needs no web context of its own.
+        if (!g_application_get_is_remote(G_APPLICATION(m_app.get()))) {
+            auto context = WebContext::create(m_config, m_assets,
+                m_automation.allowed ? WebContext::Automation::Allowed : WebContext::Automation::Refused);
+            if (!context)
+                return std::unexpected(context.error());
+            m_context.emplace(std::move(*context));
+            m_icon = window_icon(m_assets, m_config);
         }
 
         // Stop requests end through the same path as a close, so no storage write is lost.
