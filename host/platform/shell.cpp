@@ -88,6 +88,11 @@ public:
                 return std::unexpected(context.error());
             m_context.emplace(std::move(*context));
             m_icon = window_icon(m_assets, m_config);
+            // Also the icon of the program's other windows (the message box).
+            if (!m_icon.theme_name.empty())
+                gtk_window_set_default_icon_name(m_icon.theme_name.c_str());
+            else if (m_icon.picture)
+                gtk_window_set_default_icon(m_icon.picture.get());
         }
 
         // Stop requests end through the same path as a close, so no storage write is lost.

@@ -37,6 +37,10 @@ describe("message box", () => {
     expect(await x11("xprop", ["-id", dialog, "WM_TRANSIENT_FOR"])).toContain(
       `window id # 0x${Number(app.windowId).toString(16)}`,
     );
+    // It carries the program's icon, like the window it belongs to.
+    expect(await x11("xprop", ["-id", dialog, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"])).toMatch(
+      /_NET_WM_ICON = \d+x\d+/,
+    );
     await screenshot("message-box");
     const text = await x11("xwininfo", ["-id", dialog]);
     expect(text).toMatch(/Map State: IsViewable/);
