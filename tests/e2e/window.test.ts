@@ -139,6 +139,18 @@ describe("ending", () => {
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
   });
 
+  it("ends normally on SIGTERM with the window of a second start open too", async () => {
+    const program = await spawnProgram();
+    await findWindow(program.pid);
+    expect(await waitForExit(await spawnProgram({ dataHome: program.dataHome }))).toEqual({ code: 0, signal: null });
+    await waitFor("the second window", async () => {
+      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(program.pid), "--name", "^Fokusari"]).catch(() => "");
+      return out.split("\n").filter((line) => line.trim().length > 0).length === 2;
+    });
+    program.child.kill("SIGTERM");
+    expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
+  });
+
   it("reports a shell that cannot start and exits with 101", async () => {
     const program = await spawnProgram({ binary: productBinary(), env: { DISPLAY: "" } });
     expect(await waitForExit(program)).toEqual({ code: 101, signal: null });
