@@ -151,9 +151,12 @@ describe("ending", () => {
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
   });
 
-  it("reports a shell that cannot start and exits with 101", async () => {
-    const program = await spawnProgram({ binary: productBinary(), env: { DISPLAY: "" } });
+  it.each([
+    ["there is no display", { DISPLAY: "" }, /failed to run: cannot open display\n/],
+    ["the data folder cannot be created", { XDG_DATA_HOME: "/dev/null/data" }, /failed to run: cannot create the data folder \/dev\/null\/data\/com\.fokusari\.dev: Not a directory\n/],
+  ])("reports that the shell cannot start when %s, and exits with 101", async (_, env, message) => {
+    const program = await spawnProgram({ binary: productBinary(), env });
     expect(await waitForExit(program)).toEqual({ code: 101, signal: null });
-    expect(program.stderr()).toMatch(/failed to run: cannot open display/);
+    expect(program.stderr()).toMatch(message);
   });
 });
