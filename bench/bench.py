@@ -3,6 +3,10 @@
 # Runs every benchmark against its reference in the same run and writes
 # docs/performance.md. Started by `make bench`, which builds what it needs first.
 #   bench/bench.py [--runs N] [--build build/default] [--output docs/performance.md]
+# The long drift measure is a separate command (not part of make bench):
+#   bench/bench.py --drift 25 [--minimized]   one 25-minute focus period, play to end
+# and where a period's seconds go (each tick's interval, seen inside the page):
+#   bench/bench.py --tick-trace
 # Run with Debian's own python3: it needs the GObject bindings (python3-gi).
 import argparse
 import datetime
@@ -18,8 +22,8 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (CpuMeter, Desktop, find_window, launch, memory, process_tree,  # noqa: E402
-                     stop_group, window_origin)
+from desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory,  # noqa: E402
+                     process_tree, stop_group, window_origin)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -60,6 +64,10 @@ class Program:
         self.started = None
         self.first_paint = None
         self.after_overlay = None
+        # CPU time of all the processes until then: the part of the start that the load
+        # of other work on the machine does not stretch.
+        self.first_paint_cpu = None
+        self.after_overlay_cpu = None
         self.window = None
 
     def screen(self, point):
@@ -77,10 +85,12 @@ class Program:
             if self.first_paint is None:
                 if close_to(self.desktop.pixel(*background), PAGE_COLOUR, 3):
                     self.first_paint = now - self.started
+                    self.first_paint_cpu = tree_cpu(self.process.pid)
                     if not play:
                         break
             elif not close_to(self.desktop.pixel(*play), PAGE_COLOUR, 12):
                 self.after_overlay = now - self.started
+                self.after_overlay_cpu = tree_cpu(self.process.pid)
                 break
             if self.process.poll() is not None:
                 raise RuntimeError(f"{self.name} ended at start: {self.process.stderr.read().decode()[-500:]}")
@@ -97,6 +107,10 @@ class Program:
     def stop(self):
         if self.process:
             stop_group(self.process, 10)
+
+
+def tree_cpu(pid):
+    return sum(cpu_seconds(p) for p in process_tree(pid))
 
 
 def wait_until(moment):
@@ -179,6 +193,72 @@ def other_load():
         return load.read().split()[0]
 
 
+def seed_profile(desktop, automation, folder, focus_minutes):
+    """A data folder with the benchmark's settings and tasks; returns the play button's
+    centre in window coordinates."""
+    os.makedirs(folder)
+    seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"), automation,
+                             str(focus_minutes)], env=desktop.env(folder), capture_output=True, text=True,
+                            cwd=SOURCE, timeout=120)
+    if seeded.returncode != 0 or not seeded.stdout.strip():
+        raise RuntimeError(f"seeding failed: {seeded.stderr[-1500:]}")
+    layout = json.loads(seeded.stdout.strip().splitlines()[-1])
+    return layout["play"]["x"], layout["play"]["y"]
+
+
+def press(desktop, window, point):
+    """Clicks a point of the window like a person; returns the moment of the click."""
+    desktop.x11("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]))
+    before = time.monotonic()
+    desktop.x11("xdotool", "click", "1")
+    return (before + time.monotonic()) / 2
+
+
+def drift(build, minutes, minimized):
+    """One focus period of `minutes`, from the press of play to its notification."""
+    work = tempfile.mkdtemp(prefix="fokusari-drift-")
+    desktop = Desktop(work)
+    program = None
+    try:
+        home = os.path.join(work, "home")
+        play = seed_profile(desktop, os.path.join(build, "host", "fokusari-automation"), home, minutes)
+        process, _ = launch(desktop, [os.path.join(build, "host", "fokusari")], home)
+        window = find_window(desktop, process.pid)
+        origin = window_origin(desktop, window)
+        stop_group(process, 10)
+        program = Program("program", desktop, [os.path.join(build, "host", "fokusari")], home, origin, play)
+        program.start()
+        time.sleep(2)
+        pressed = press(desktop, program.window, play)
+        if minimized:
+            desktop.x11("xdotool", "windowminimize", program.window)
+        end = desktop.wait_notifications(1, minutes * 60 + 120)
+        took = end["at"] - pressed
+        where = "minimized" if minimized else "visible"
+        print(f"{minutes}-minute focus period, {where}: {took:.3f} s from play to its end "
+              f"(ideal {minutes * 60}.000, {took - minutes * 60:+.3f} s, {1000 * (took - minutes * 60) / (minutes * 60):+.2f} ms per tick)")
+    finally:
+        if program:
+            program.stop()
+        desktop.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def tick_trace(build):
+    work = tempfile.mkdtemp(prefix="fokusari-ticks-")
+    desktop = Desktop(work)
+    try:
+        automation = os.path.join(build, "host", "fokusari-automation")
+        home = os.path.join(work, "home")
+        seed_profile(desktop, automation, home, 1)
+        traced = subprocess.run(["node", os.path.join(SOURCE, "bench", "tick_trace.mjs"), automation],
+                                env=desktop.env(home), capture_output=True, text=True, cwd=SOURCE, timeout=300)
+        print(traced.stdout.strip() or traced.stderr[-1500:])
+    finally:
+        desktop.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---------------------------------------------------------------------------
 
 
@@ -188,6 +268,9 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build", "default"))
     parser.add_argument("--output", default=os.path.join(SOURCE, "docs", "performance.md"))
     parser.add_argument("--log", help="JSON file for every sample (default: <build>/bench/samples.json)")
+    parser.add_argument("--drift", type=int, metavar="MINUTES", help="only the long drift measure")
+    parser.add_argument("--minimized", action="store_true", help="with --drift: minimized after play")
+    parser.add_argument("--tick-trace", action="store_true", help="only the in-page trace of one period's ticks")
     args = parser.parse_args()
     runs = max(1, args.runs)
     build = os.path.abspath(args.build)
@@ -198,6 +281,12 @@ def main():
     for needed in (product, automation, bare, dist):
         if not os.path.exists(needed):
             sys.exit(f"missing {needed}: build it first (make bench does)")
+    if args.drift:
+        drift(build, args.drift, args.minimized)
+        return
+    if args.tick_trace:
+        tick_trace(build)
+        return
 
     started_at = datetime.datetime.now(datetime.timezone.utc)
     loads = [other_load()]
@@ -215,14 +304,7 @@ def main():
 
         log("seeding the program's data folder (three tasks, one-minute periods)")
         seed = os.path.join(work, "seed")
-        os.makedirs(seed)
-        seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"), automation],
-                                env=program_desktop.env(seed), capture_output=True, text=True, cwd=SOURCE,
-                                timeout=120)
-        if seeded.returncode != 0 or not seeded.stdout.strip():
-            raise RuntimeError(f"seeding failed: {seeded.stderr[-1500:]}")
-        layout = json.loads(seeded.stdout.strip().splitlines()[-1])
-        play = (layout["play"]["x"], layout["play"]["y"])
+        play = seed_profile(program_desktop, automation, seed, 1)
 
         bare_page = os.path.join(work, "bare-page")
         bare_bytes = static_page(bare_page, dist)
@@ -278,13 +360,9 @@ def main():
                 # Counting, visible: press play like a person, wait for the end of the
                 # one-minute focus period (its notification).
                 seen = len(program_desktop.notifications)
-                x, y = play
-                program_desktop.x11("xdotool", "mousemove", "--window", program.window, str(x), str(y))
                 counting = CpuMeter(program.process.pid)
                 counting_xvfb = CpuMeter(program_desktop.xvfb.pid)
-                before = time.monotonic()
-                program_desktop.x11("xdotool", "click", "1")
-                pressed = (before + time.monotonic()) / 2
+                pressed = press(program_desktop, program.window, play)
                 end = program_desktop.wait_notifications(seen + 1, 120)
                 sample["counting_visible"] = counting.share()[0]
                 sample["counting_visible_xvfb"] = counting_xvfb.share()[0]
@@ -305,8 +383,9 @@ def main():
                 sample["timer_minimized_text"] = second["body"]
                 for target in (program, reference):
                     sample[f"{target.name}_first_paint"] = target.first_paint
-                program_after = program.after_overlay
-                sample["program_after_overlay"] = program_after
+                    sample[f"{target.name}_first_paint_cpu"] = target.first_paint_cpu
+                sample["program_after_overlay"] = program.after_overlay
+                sample["program_after_overlay_cpu"] = program.after_overlay_cpu
             finally:
                 program.stop()
                 reference.stop()
@@ -351,6 +430,10 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
                    column("bare_first_paint"), "s", 3, "≤ 1.10")
     figure("Start: process start → first paint after the loading overlay", column("program_after_overlay"),
            column("bare_first_paint"), "s", 3, "≤ 1.10 (the overlay alone lasts 1 s)")
+    figure("Start: CPU time of all processes until the page's first paint", column("program_first_paint_cpu"),
+           column("bare_first_paint_cpu"), "s", 2, "")
+    figure("Start: CPU time of all processes until the first paint after the overlay",
+           column("program_after_overlay_cpu"), column("bare_first_paint_cpu"), "s", 2, "")
     figure("Memory 10 s after start, RSS, all processes", memory_column("program", "rss"),
            memory_column("bare", "rss"), "MiB", 1, "≤ 1.10")
     figure("Memory 10 s after start, PSS, all processes", memory_column("program", "pss"),
@@ -428,7 +511,9 @@ How each is taken:
   button's centre no longer shows that colour. The window's position comes from a
   warm-up launch (openbox places a lone window the same way each time) and is checked
   after each launch. A warm-up launch of each, not counted, fills the disk caches; each
-  program run starts from a copy of the same data folder.
+  program run starts from a copy of the same data folder. Wall time to first paint
+  stretches with the load of other work on the machine; the CPU time that all the
+  processes (utime + stime, `/proc/<pid>/stat`) spent until that paint does much less.
 - Memory. Sum of `Rss` and `Pss` from `/proc/<pid>/smaps_rollup` over the launched
   process and all its descendants (host, WebKitWebProcess, WebKitNetworkProcess, bwrap,
   xdg-dbus-proxy), 10 s after the spawn, stopped, with three tasks stored. Median
@@ -474,6 +559,11 @@ of about 10 ms each, the three interleaved.
 
 {serving_table.strip()}
 """
+    # What the figures called for and what was changed: kept by hand beside the script.
+    findings = os.path.join(SOURCE, "bench", "findings.md")
+    if os.path.exists(findings):
+        with open(findings) as notes:
+            text += "\n" + notes.read()
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as out:
         out.write(text)

@@ -5,21 +5,23 @@
 // page's background shows after loading, and ends the program the ordinary way (so
 // storage is written).
 // Usage (environment: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_* of the data folder):
-//   node bench/seed_profile.mjs <automation binary>   → one JSON line on stdout
+//   node bench/seed_profile.mjs <automation binary> [focus minutes, default 1]
+// prints one JSON line on stdout.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { Builder, Capabilities } from "selenium-webdriver";
 
 const binary = process.argv[2];
-if (!binary) {
-  console.error("usage: seed_profile.mjs <automation binary>");
+const focusMinutes = Number(process.argv[3] ?? 1);
+if (!binary || !Number.isInteger(focusMinutes) || focusMinutes < 1 || focusMinutes > 90) {
+  console.error("usage: seed_profile.mjs <automation binary> [focus minutes 1-90]");
   process.exit(2);
 }
 
 // One-minute periods and breaks that start by themselves: a focus period pressed by
 // play is followed by a short break that counts without a further press.
 const stored = {
-  timers: '{"Pomodoro":1,"Short Break":1,"Long Break":1,"LongBreakInterval":4}',
+  timers: `{"Pomodoro":${focusMinutes},"Short Break":1,"Long Break":1,"LongBreakInterval":4}`,
   autoStartBreaks: "true",
   autoStartPomodoros: "false",
   tasks: JSON.stringify(
