@@ -91,7 +91,10 @@ describe("file drop", () => {
       writeFileSync(file, "dropped on the window\n");
       const geometry = await x11("xdotool", ["getwindowgeometry", app.windowId]);
       const [, x, y] = /Position: (\d+),(\d+)/.exec(geometry)!.map(Number);
-      const result = await x11(python, [path.join(here, "helpers", "drag_file.py"), `file://${file}`, String(x! + 640), String(y! + 450)]);
+      const drag = () => x11(python, [path.join(here, "helpers", "drag_file.py"), `file://${file}`, String(x! + 640), String(y! + 450)]);
+      // On a loaded machine the pointer may outrun the start of the drag; try again then.
+      let result = await drag();
+      for (let attempt = 1; attempt < 3 && result.trim() === "no drag"; attempt++) result = await drag();
       // The window took the drop ...
       expect(result.trim()).toBe("dropped");
       // ... and neither the page nor the web view did anything with it.

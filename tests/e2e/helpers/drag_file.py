@@ -54,7 +54,8 @@ def drag():
 
 
 window.connect("map-event", lambda *args: GLib.timeout_add(500, drag) and False)
-GLib.timeout_add(20_000, Gtk.main_quit)
+# Within the caller's 10 s limit: no drag by then means "no drag".
+GLib.timeout_add(8_000, Gtk.main_quit)
 window.show_all()
 Gtk.main()
 print(outcome["result"], flush=True)
