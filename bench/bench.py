@@ -299,8 +299,9 @@ def main():
     samples = []
     try:
         program_desktop = Desktop(work)
+        desktops.append(program_desktop)
         bare_desktop = Desktop(work)
-        desktops = [program_desktop, bare_desktop]
+        desktops.append(bare_desktop)
 
         log("seeding the program's data folder (three tasks, one-minute periods)")
         seed = os.path.join(work, "seed")

@@ -77,6 +77,14 @@ class Desktop:
         os.mkdir(self.runtime, 0o700)
         self.helpers = []
         self.notifications = []
+        try:
+            self._start_helpers()
+        except BaseException:
+            # Nothing started here may outlive a failed start.
+            self.close()
+            raise
+
+    def _start_helpers(self):
         self.xvfb = self._start(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {})
         self.display = ":" + first_line(self.xvfb, "Xvfb")
         config = os.path.join(self.root, "bus.conf")
