@@ -88,18 +88,93 @@ describe("countdown", () => {
     expect(app.counter.get().formattedTime).toBe("00:58");
   });
 
-  it("any publish re-arms the tick: a selection half a second after a tick delays the next", () => {
+  it("a publish from elsewhere mid-second does not push the next tick back", () => {
     const { app, ports } = oneMinuteApp();
     app.tasks.addTask(task("A"));
     app.tasks.addTask(task("B"));
     app.counter.toggleRun();
-    ports.clock.advance(1000);
-    ports.clock.advance(500);
+    ports.clock.advance(1500);
     app.tasks.onSelectTask("id-B");
-    ports.clock.advance(999);
+    app.tasks.updateTask({ ...task("A"), estimatedPomodoros: 3 });
+    ports.clock.advance(499);
     expect(app.counter.get().formattedTime).toBe("00:59");
     ports.clock.advance(1);
     expect(app.counter.get().formattedTime).toBe("00:58");
+  });
+});
+
+describe("tick schedule", () => {
+  /**
+   * A one-minute app whose timers fire `late(n)` ms after they are due (n counts the
+   * timers set), and the clock time of every tick.
+   */
+  function lateApp(late: (n: number) => number) {
+    const ports = createFakePorts();
+    const inner = ports.clock;
+    let set = 0;
+    const clock = { ...inner, setTimeout: (fn: () => void, ms: number) => inner.setTimeout(fn, ms + late(set++)) };
+    const app = createApp({ ...ports, clock });
+    app.start();
+    app.counter.saveSettings({ ...DEFAULTS, pomodoro: 1, shortBreak: 1, longBreak: 1 });
+    const ticks: number[] = [];
+    app.runtime.subscribe(({ counter }) => {
+      if (counter.elapsedSeconds > ticks.length) ticks.push(inner.now());
+    });
+    return { app, clock: inner, ticks };
+  }
+
+  it("late timers do not add up: a minute ends one lateness after 60 s, not sixty", () => {
+    const { app, clock, ticks } = lateApp(() => 4);
+    app.counter.toggleRun();
+    clock.advance(60_003);
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", formattedTime: "00:01" });
+    clock.advance(1);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false });
+    expect(ticks.slice(0, 3)).toEqual([1004, 2004, 3004]);
+  });
+
+  it.each<[string, number, number[]]>([
+    // The first tick stalls 700 ms (a media player set up on the page's thread).
+    ["a stall under a second is made up, never two ticks within 500 ms", 700, [1700, 2200, 3000, 4000, 5000]],
+    ["a stall of a second is made up over the next two ticks", 1000, [2000, 2500, 3000, 4000, 5000]],
+    // A suspended machine: the countdown goes on from where it stood, no burst.
+    ["a longer stall counts at most one second of it", 5000, [6000, 6500, 7000, 8000, 9000]],
+  ])("%s", (_name, stall, expected) => {
+    const { app, clock, ticks } = lateApp((n) => (n === 0 ? stall : 0));
+    app.counter.toggleRun();
+    clock.advance(expected.at(-1)!);
+    expect(ticks).toEqual(expected);
+  });
+
+  it("a clock that goes back still ticks within a second", () => {
+    const { app, ports } = oneMinuteApp();
+    app.counter.toggleRun();
+    ports.clock.advance(1500);
+    ports.clock.set(ports.clock.now() - 3_600_000);
+    app.tasks.addTask(task("A"));
+    ports.clock.advance(1000);
+    expect(app.counter.get().formattedTime).toBe("00:58");
+    ports.clock.advance(1000);
+    expect(app.counter.get().formattedTime).toBe("00:57");
+  });
+
+  it("a resumed run keeps its grid across other publishes, and pause leaves no tick behind", () => {
+    const { app, ports } = oneMinuteApp();
+    app.counter.toggleRun();
+    ports.clock.advance(2300);
+    app.counter.toggleRun();
+    expect(ports.clock.pending()).toBe(0);
+    ports.clock.advance(10_000);
+    app.counter.toggleRun();
+    // Two publishes within the first second after resuming.
+    ports.clock.advance(400);
+    app.tasks.addTask(task("A"));
+    ports.clock.advance(500);
+    app.tasks.addTask(task("B"));
+    ports.clock.advance(99);
+    expect(app.counter.get().formattedTime).toBe("00:58");
+    ports.clock.advance(1);
+    expect(app.counter.get().formattedTime).toBe("00:57");
   });
 });
 
