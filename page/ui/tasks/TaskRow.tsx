@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import type { Task } from "../../tasks/task-types";
-import { useApp, useTasks } from "../hooks";
+import { useApp, useSelected } from "../hooks";
 import { Icon } from "../icons";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
@@ -13,7 +13,7 @@ export interface TaskRowProps {
 /** One task of the list, or its edit card while the row is in edit mode. */
 export function TaskRow({ task }: TaskRowProps) {
   const app = useApp();
-  const { selectedTask } = useTasks();
+  const isCurrent = useSelected(({ tasks }) => tasks.selectedTask.id === task.id);
   const [editing, setEditing] = useState(false);
   // After the edit card closes, the keyboard user lands back on the edit button.
   const returnFocus = useRef(false);
@@ -40,7 +40,6 @@ export function TaskRow({ task }: TaskRowProps) {
     );
   }
 
-  const isCurrent = task.id === selectedTask.id;
   const select = () => {
     if (!isCurrent) app.tasks.onSelectTask(task.id);
   };

@@ -1,6 +1,6 @@
 import { useRef } from "preact/hooks";
 
-import { useApp, useTasks } from "../hooks";
+import { useApp, useSelected } from "../hooks";
 import { Icon } from "../icons";
 import { AddTaskCard } from "./AddTaskCard";
 import { TaskOptionsMenu } from "./TaskOptionsMenu";
@@ -11,7 +11,10 @@ import "./TasksPanel.css";
 /** The task list with its header, the add card and the summary line. */
 export function TasksPanel() {
   const app = useApp();
-  const { tasks, isCardOpen } = useTasks();
+  const { tasks, isCardOpen } = useSelected(({ tasks: state }) => ({
+    tasks: state.tasks,
+    isCardOpen: state.isCardOpen,
+  }));
   const addButton = useRef<HTMLButtonElement>(null);
 
   return (

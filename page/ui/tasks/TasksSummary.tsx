@@ -1,20 +1,26 @@
-import { useApp, useSnapshot } from "../hooks";
+import { useApp, useSelected } from "../hooks";
 import { finishTime } from "./finish-time";
 import "./TasksSummary.css";
 
-/** Planned total and when it would be reached; recomputed on every publish of either store. */
+/**
+ * Planned total and when it would be reached; recomputed on every publish of either
+ * store, redrawn only when the text changes.
+ */
 export function TasksSummary() {
   const app = useApp();
-  const { counter, tasks } = useSnapshot();
-  const finish = finishTime(app.ports.clock.now(), counter.timers.Pomodoro, tasks.totalPomodoros);
+  const { count, total, finish } = useSelected(({ counter, tasks }) => ({
+    count: counter.pomodoroCount,
+    total: tasks.totalPomodoros,
+    finish: finishTime(app.ports.clock.now(), counter.timers.Pomodoro, tasks.totalPomodoros),
+  }));
   return (
     <div class="tasks-summary">
       <span class="tasks-summary__label">Pomos:</span>
       <span class="tasks-summary__value tasks-summary__count">
-        {` ${counter.pomodoroCount} `}
+        {` ${count} `}
       </span>
       <span class="tasks-summary__slash">/</span>
-      <span class="tasks-summary__value tasks-summary__total">{` ${tasks.totalPomodoros}`}</span>
+      <span class="tasks-summary__value tasks-summary__total">{` ${total}`}</span>
       <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>
       <span class="tasks-summary__value tasks-summary__finish">{` ${finish}`}</span>
     </div>

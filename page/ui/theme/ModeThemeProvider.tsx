@@ -1,7 +1,7 @@
 import type { ComponentChildren } from "preact";
 import { useLayoutEffect } from "preact/hooks";
 
-import { useCounter } from "../hooks";
+import { useSelected } from "../hooks";
 import { applyModeColors } from "./themes";
 
 /**
@@ -10,7 +10,7 @@ import { applyModeColors } from "./themes";
  * frame; the body's transition then fades the background.
  */
 export function ModeThemeProvider({ children }: { children?: ComponentChildren }) {
-  const { mode } = useCounter();
+  const mode = useSelected(({ counter }) => counter.mode);
   useLayoutEffect(() => {
     applyModeColors(document.documentElement.style, mode);
   }, [mode]);

@@ -1,6 +1,6 @@
 import type { Mode } from "../../engine/counter-types";
 import type { TaskState } from "../../tasks/task-types";
-import { useSnapshot } from "../hooks";
+import { useSelected } from "../hooks";
 import "./timer-card.css";
 
 /** The second line: the current task when there are tasks, else a prompt for the period. */
@@ -11,11 +11,14 @@ export function statusMessage(tasks: TaskState, mode: Mode): string {
 
 /** Under the card: the number of the focus period, then the task or a prompt. */
 export function StatusLine() {
-  const { counter, tasks } = useSnapshot();
+  const { count, message } = useSelected(({ counter, tasks }) => ({
+    count: counter.pomodoroCount,
+    message: statusMessage(tasks, counter.mode),
+  }));
   return (
     <article class="status-line" aria-label="Status">
-      <p class="status-count">#{counter.pomodoroCount}</p>
-      <p class="status-message">{statusMessage(tasks, counter.mode)}</p>
+      <p class="status-count">#{count}</p>
+      <p class="status-message">{message}</p>
     </article>
   );
 }

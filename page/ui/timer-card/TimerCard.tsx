@@ -1,4 +1,4 @@
-import { useCounter } from "../hooks";
+import { useSelected } from "../hooks";
 import { ControlRow } from "./ControlRow";
 import { ModeBadge } from "./ModeBadge";
 import { ProgressBar } from "./ProgressBar";
@@ -6,17 +6,34 @@ import { TimeDisplay } from "./TimeDisplay";
 import "./timer-card.css";
 
 /**
- * The card at the centre of the page. It re-renders on every publish, but from one
- * second to the next only the time text and the bar's width change in the document.
+ * The card at the centre of the page. A tick redraws only the bar and the time, each
+ * subscribed to what it shows; the card itself follows the mode and play state.
  */
 export function TimerCard() {
-  const counter = useCounter();
+  const { mode, isRunning } = useSelected(({ counter }) => ({ mode: counter.mode, isRunning: counter.isRunning }));
   return (
     <article class="timer-card" aria-label="Timer">
-      <ProgressBar elapsedSeconds={counter.elapsedSeconds} timers={counter.timers} mode={counter.mode} />
-      <ModeBadge mode={counter.mode} />
-      <TimeDisplay formattedTime={counter.formattedTime} isRunning={counter.isRunning} />
-      <ControlRow isRunning={counter.isRunning} />
+      <CardProgress />
+      <ModeBadge mode={mode} />
+      <CardTime />
+      <ControlRow isRunning={isRunning} />
     </article>
   );
+}
+
+function CardProgress() {
+  const props = useSelected(({ counter }) => ({
+    elapsedSeconds: counter.elapsedSeconds,
+    timers: counter.timers,
+    mode: counter.mode,
+  }));
+  return <ProgressBar {...props} />;
+}
+
+function CardTime() {
+  const props = useSelected(({ counter }) => ({
+    formattedTime: counter.formattedTime,
+    isRunning: counter.isRunning,
+  }));
+  return <TimeDisplay {...props} />;
 }
