@@ -10,10 +10,26 @@ export interface AudioBackend {
   createPlayer(url: string): { play(): Promise<void> };
 }
 
+/**
+ * A media element that lets go of its media pipeline once its clip is over. A dropped
+ * element keeps the pipeline until it is garbage collected, which native memory does
+ * not hurry: 120 plays left the web process 335 MiB larger that way.
+ */
+export function createReleasingPlayer(url: string): HTMLAudioElement {
+  const audio = new Audio(url);
+  const release = () => {
+    audio.removeAttribute("src");
+    audio.load();
+  };
+  audio.addEventListener("ended", release, { once: true });
+  audio.addEventListener("error", release, { once: true });
+  return audio;
+}
+
 const browserBackend: AudioBackend = {
   fetch: (path) => fetch(path),
   createObjectURL: (blob) => URL.createObjectURL(blob),
-  createPlayer: (url) => new Audio(url),
+  createPlayer: createReleasingPlayer,
 };
 
 export function createBrowserAudio(backend: AudioBackend = browserBackend): AudioPort {
