@@ -147,21 +147,26 @@ function firstLine(child: ChildProcess, what: string, timeoutMs = 15_000): Promi
   );
 }
 
-function childrenOf(pid: number): number[] {
-  const children: number[] = [];
+// Processes whose stat fields (after the command name) pass the test.
+function processesWhere(test: (fields: string[]) => boolean): number[] {
+  const found: number[] = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      // The command name may hold spaces; the parent id is the second field after it.
+      // The command name may hold spaces; the fields after it are plain.
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      if (Number(fields[1]) === pid) children.push(Number(entry));
+      if (fields[0] !== "Z" && test(fields)) found.push(Number(entry));
     } catch {
       // process ended while we looked
     }
   }
-  return children;
+  return found;
 }
+
+// Parent id is the second field after the name, process group the third.
+const childrenOf = (pid: number) => processesWhere((fields) => Number(fields[1]) === pid);
+const groupMembers = (pgid: number) => processesWhere((fields) => Number(fields[2]) === pgid);
 
 // The program's helper processes (web, network), by their command names.
 export function childProcessNames(pid: number): string[] {
@@ -457,6 +462,13 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
       async close() {
         if (alive(pid)) await withTimeout(driver.quit(), 15_000, "ending the session").catch(() => undefined);
         await exited().catch(() => undefined);
+        // The web and network processes outlive the host for a moment while the
+        // network process writes local storage; ending the group now would lose it.
+        await waitFor(
+          "the program's helper processes to end",
+          () => groupMembers(driverProcess.pid!).every((member) => member === driverProcess.pid),
+          { timeoutMs: 10_000 },
+        ).catch(() => undefined);
         await stop(driverProcess);
       },
     };
