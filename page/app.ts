@@ -11,11 +11,11 @@ import {
 import { installCountdownDriver } from "./engine/driver";
 import { createKernel } from "./engine/runtime";
 import type { Reducer } from "./engine/runtime";
-import { installSettingsPersistence } from "./engine/settings-persistence";
+import { SETTINGS_KEYS, installSettingsPersistence } from "./engine/settings-persistence";
 import { createStoredValues } from "./engine/stored-values";
 import type { Ports } from "./platform/ports";
 import { INITIAL_TASKS, createTaskOperations, taskReducer } from "./tasks/task-store";
-import { installTaskObservers } from "./tasks/task-persistence";
+import { TASK_KEYS, installTaskObservers } from "./tasks/task-persistence";
 import type { TaskState } from "./tasks/task-types";
 
 export function createApp(ports: Ports): App {
@@ -52,8 +52,20 @@ export function createApp(ports: Ports): App {
 
   const stored = createStoredValues(ports.storage, ports.log);
   installCountdownDriver(kernel, counterOps, taskOps, ports.clock, step);
-  installTaskObservers(kernel, (action) => kernel.dispatch("tasks", action), stored);
-  installSettingsPersistence(kernel, (action) => kernel.dispatch("counter", action), stored);
+  const taskStorage = installTaskObservers(kernel, (action) => kernel.dispatch("tasks", action), stored);
+  const settingsStorage = installSettingsPersistence(kernel, (action) => kernel.dispatch("counter", action), stored);
+
+  // Another window of the app writes the same keys: take its values in, each change
+  // as one step, or this window's next write would put back its older list. Before
+  // start the start-up load reads them anyway.
+  const watchedKeys = (keys: readonly string[], key: string | null) => key === null || keys.includes(key);
+  ports.storage.subscribe((key) => {
+    if (!kernel.started) return;
+    kernel.step(() => {
+      if (watchedKeys(TASK_KEYS, key)) taskStorage.reload();
+      if (watchedKeys(SETTINGS_KEYS, key)) settingsStorage.reload();
+    });
+  });
 
   // The runtime handed to views and cues: observe, subscribe and snapshot only,
   // plus `step` for grouping several operations into one publish.

@@ -198,3 +198,62 @@ describe("settings persistence", () => {
     expect(ports.log.errors.length).toBeGreaterThan(0);
   });
 });
+
+describe("settings kept in step with another window", () => {
+  const SAVED = {
+    pomodoro: 50,
+    shortBreak: 10,
+    longBreak: 20,
+    longBreakInterval: 2,
+    autoStartPomodoros: true,
+    autoStartBreaks: false,
+  };
+
+  function twoWindows() {
+    const one = start();
+    const twoPorts = createFakePorts({ shareStorageWith: one.ports.storage });
+    const two = createApp(twoPorts);
+    two.start();
+    one.ports.storage.deliver();
+    return { one: one.app, two, ports: one.ports, storage: one.ports.storage };
+  }
+
+  it("follows settings saved elsewhere while stopped, without writing back and forth", () => {
+    const { one, two, storage } = twoWindows();
+    two.counter.saveSettings(SAVED);
+    const notices = storage.deliver();
+    expect(notices).toBeGreaterThan(0);
+    expect(notices).toBeLessThanOrEqual(3);
+    expect(one.counter.get()).toMatchObject({
+      formattedTime: "50:00",
+      timers: { Pomodoro: 50, "Short Break": 10, "Long Break": 20, LongBreakInterval: 2 },
+      autoStartPomodoros: true,
+      autoStartBreaks: false,
+    });
+    expect(storage.dump()).toMatchObject({ timers: '{"Pomodoro":50,"Short Break":10,"Long Break":20,"LongBreakInterval":2}' });
+  });
+
+  it("keeps a running countdown's time left and takes the new lengths at the next period", () => {
+    const { one, two, ports, storage } = twoWindows();
+    one.counter.toggleRun();
+    ports.clock.advance(1500);
+    two.counter.saveSettings({ ...SAVED, pomodoro: 1 });
+    storage.deliver();
+    ports.clock.advance(1500);
+    expect(one.counter.get()).toMatchObject({ isRunning: true, formattedTime: "24:57" });
+    expect(one.counter.get().timers.Pomodoro).toBe(1);
+    one.counter.toggleRun();
+    one.counter.skip();
+    expect(one.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "10:00" });
+  });
+
+  it("keeps its value for a flag written elsewhere that cannot be read, and backs the text up", () => {
+    const { one, storage } = twoWindows();
+    one.counter.setAutoStartBreaks(true);
+    storage.deliver();
+    storage.openAnother().setItem("autoStartBreaks", "maybe");
+    storage.deliver();
+    expect(one.counter.get().autoStartBreaks).toBe(true);
+    expect(storage.dump()).toMatchObject({ autoStartBreaks: "true", "autoStartBreaks.unreadable-backup": "maybe" });
+  });
+});

@@ -1,7 +1,7 @@
 // Keeps the timer lengths and the auto-start flags across restarts: the loader reads
 // them at start and after every change of mode, the saver writes them whenever they
 // change. Both respond last in a pass, the loader first.
-import type { TimerSettings, Timers } from "./counter-types";
+import type { CounterView, TimerSettings, Timers } from "./counter-types";
 import type { CounterAction } from "./counter-store";
 import type { Runtime } from "./runtime-types";
 import type { StoredValues } from "./stored-values";
@@ -54,46 +54,60 @@ export function readFlag(text: string): boolean | undefined {
   return typeof parsed === "boolean" ? parsed : undefined;
 }
 
+export interface SettingsReload {
+  /**
+   * Takes in what another window stored under the settings keys with the loader's
+   * rules; call it inside a step. A running countdown keeps its time left, as with a
+   * save from the dialog.
+   */
+  reload(): void;
+}
+
 export function installSettingsPersistence(
   runtime: Runtime,
   dispatch: (action: CounterAction) => void,
   stored: StoredValues,
-): void {
+): SettingsReload {
   // Set when the start-up load found stored values: the saver then leaves storage
   // alone until those values are applied, so the defaults never replace them.
   let holdFirstWrite = false;
   let loaderStarted = false;
+
+  /** True when a complete set was found and its load dispatched. */
+  function load(counter: CounterView, updateMinutes: boolean): boolean {
+    const texts = SETTINGS_KEYS.map((key) => stored.read(key));
+    const [storedTimers, storedPomodoros, storedBreaks] = texts;
+    // Only a complete set is loaded; a missing key means the defaults stay.
+    if (!storedTimers || !storedPomodoros || !storedBreaks) return false;
+
+    // A key that cannot be read keeps the value in effect, and its text is backed up
+    // before the next write replaces it; the readable keys still load, so one damaged
+    // flag does not cost the user their period lengths.
+    const timers = readTimers(storedTimers);
+    const autoStartPomodoros = readFlag(storedPomodoros);
+    const autoStartBreaks = readFlag(storedBreaks);
+    [timers, autoStartPomodoros, autoStartBreaks].forEach((value, i) => {
+      if (value === undefined) stored.markUnreadable(SETTINGS_KEYS[i]!, texts[i]!);
+      else stored.markReadable(SETTINGS_KEYS[i]!);
+    });
+
+    const settings: TimerSettings = {
+      // Always a new Timers, as from a read: the saver then writes (and backs up) at once.
+      timers: timers ?? { ...counter.timers },
+      autoStartPomodoros: autoStartPomodoros ?? counter.autoStartPomodoros,
+      autoStartBreaks: autoStartBreaks ?? counter.autoStartBreaks,
+    };
+    dispatch({ type: "[Counter] - Load values from Localstorage", payload: settings });
+    if (updateMinutes) dispatch({ type: "[Counter] - Update minutes", payload: counter.mode });
+    return true;
+  }
 
   runtime.observe("counterStore", {
     watch: ({ counter }) => [counter.mode],
     respond: ({ counter }) => {
       const atStart = !loaderStarted;
       loaderStarted = true;
-      const texts = SETTINGS_KEYS.map((key) => stored.read(key));
-      const [storedTimers, storedPomodoros, storedBreaks] = texts;
-      // Only a complete set is loaded; a missing key means the defaults stay.
-      if (!storedTimers || !storedPomodoros || !storedBreaks) return;
-
-      // A key that cannot be read keeps the value in effect, and its text is backed up
-      // before the next write replaces it; the readable keys still load, so one damaged
-      // flag does not cost the user their period lengths.
-      const timers = readTimers(storedTimers);
-      const autoStartPomodoros = readFlag(storedPomodoros);
-      const autoStartBreaks = readFlag(storedBreaks);
-      [timers, autoStartPomodoros, autoStartBreaks].forEach((value, i) => {
-        if (value === undefined) stored.markUnreadable(SETTINGS_KEYS[i]!, texts[i]!);
-        else stored.markReadable(SETTINGS_KEYS[i]!);
-      });
-
-      const settings: TimerSettings = {
-        // Always a new Timers, as from a read: the saver then writes (and backs up) at once.
-        timers: timers ?? { ...counter.timers },
-        autoStartPomodoros: autoStartPomodoros ?? counter.autoStartPomodoros,
-        autoStartBreaks: autoStartBreaks ?? counter.autoStartBreaks,
-      };
-      dispatch({ type: "[Counter] - Load values from Localstorage", payload: settings });
-      dispatch({ type: "[Counter] - Update minutes", payload: counter.mode });
-      if (atStart) holdFirstWrite = true;
+      if (load(counter, true) && atStart) holdFirstWrite = true;
     },
   });
 
@@ -109,4 +123,11 @@ export function installSettingsPersistence(
       stored.write("autoStartBreaks", JSON.stringify(counter.autoStartBreaks));
     },
   });
+
+  return {
+    reload: () => {
+      const { counter } = runtime.snapshot();
+      load(counter, !counter.isRunning);
+    },
+  };
 }

@@ -35,6 +35,20 @@ describe("browser ports", () => {
     expect(() => storage.setItem("k", "w")).toThrow();
   });
 
+  it("passes on changes of local storage made elsewhere, and stops when unsubscribed", () => {
+    const storage = createBrowserStorage();
+    const keys: Array<string | null> = [];
+    const unsubscribe = storage.subscribe((key) => keys.push(key));
+    const raise = (key: string | null, storageArea: Storage) =>
+      window.dispatchEvent(new StorageEvent("storage", { key, storageArea }));
+    raise("tasks", window.localStorage);
+    raise(null, window.localStorage);
+    raise("tasks", window.sessionStorage);
+    unsubscribe();
+    raise("timers", window.localStorage);
+    expect(keys).toEqual(["tasks", null]);
+  });
+
   it("asks before leaving only while the guard is on", () => {
     const doc = createBrowserDocument();
     const leave = () => {

@@ -49,6 +49,17 @@ export function createBrowserStorage(): StoragePort {
       // A full storage throws; the callers log it and go on.
       storage.setItem(key, value);
     },
+    subscribe(listener) {
+      // The platform raises the event only in the other documents of the origin,
+      // and only when a text changed.
+      const onStorage = (event: StorageEvent) => {
+        // Session storage raises the same event; only local storage is ours.
+        if (event.storageArea !== null && event.storageArea !== area()) return;
+        listener(event.key);
+      };
+      window.addEventListener("storage", onStorage);
+      return () => window.removeEventListener("storage", onStorage);
+    },
   };
 }
 

@@ -66,6 +66,22 @@ describe("fake ports", () => {
     await expect(ports.notifications.requestPermission()).resolves.toBe("denied");
     expect(ports.notifications.permission()).toBe("denied");
 
+    // Another window's view: only changed texts written elsewhere are passed on.
+    ports.storage.failWrites = false;
+    const other = ports.storage.openAnother();
+    const heard: Array<string | null> = [];
+    ports.storage.subscribe((key) => heard.push(key));
+    other.subscribe(() => heard.push("echo"));
+    other.setItem("k", "v");
+    other.setItem("k", "x");
+    expect(ports.storage.deliver()).toBe(1);
+    expect(heard).toEqual(["k"]);
+    // Two windows that answer each change with one of their own never fall quiet.
+    ports.storage.subscribe(() => ports.storage.setItem("k", `${ports.storage.getItem("k")}!`));
+    other.subscribe(() => other.setItem("k", `${other.getItem("k")}?`));
+    other.setItem("k", "y");
+    expect(() => ports.storage.deliver()).toThrow(/keep coming/);
+
     ports.document.setLeaveGuard(true);
     ports.document.setTitle("x");
     expect(ports.document).toMatchObject({ leaveGuard: true, title: "x" });

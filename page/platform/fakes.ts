@@ -92,37 +92,84 @@ export function createFakeClock(start = 0): FakeClock {
 }
 
 export interface FakeStorage extends StoragePort {
-  /** Every successful write, in order. */
+  /** Every successful write through this view, in order. */
   readonly writes: Array<[key: string, value: string]>;
-  /** While true, every write throws as a full storage does. */
+  /** While true, every write through this view throws as a full storage does. */
   failWrites: boolean;
-  /** Puts values in place without recording them as writes. */
+  /** Puts values in place without recording them as writes or telling anyone. */
   seed(values: Record<string, string>): void;
   /** The stored values as a plain object. */
   dump(): Record<string, string>;
+  /**
+   * Another window's view of the same values. A write through one view that changes
+   * a text queues a change notice for every other view, as the platform's event is.
+   */
+  openAnother(): FakeStorage;
+  /**
+   * Hands the queued notices to their listeners, and those that their responses
+   * queue, until none is left; the number handed over. Throws when the views keep
+   * answering each other.
+   */
+  deliver(): number;
 }
 
-export function createFakeStorage(initial: Record<string, string> = {}): FakeStorage {
-  const values = new Map<string, string>(Object.entries(initial));
+/** Rounds of notices after which two views are taken to be feeding each other. */
+const MAX_NOTICES = 1000;
+
+interface StorageArea {
+  values: Map<string, string>;
+  views: Array<{ listeners: Set<(key: string | null) => void> }>;
+  pending: Array<{ to: Set<(key: string | null) => void>; key: string | null }>;
+}
+
+function openView(area: StorageArea): FakeStorage {
+  const listeners = new Set<(key: string | null) => void>();
+  const own = { listeners };
+  area.views.push(own);
   const storage: FakeStorage = {
     writes: [],
     failWrites: false,
-    getItem: (key) => values.get(key) ?? null,
+    getItem: (key) => area.values.get(key) ?? null,
     setItem(key, value) {
       if (storage.failWrites) {
         const error = new Error("The quota has been exceeded.");
         error.name = "QuotaExceededError";
         throw error;
       }
-      values.set(key, String(value));
-      storage.writes.push([key, String(value)]);
+      const text = String(value);
+      const before = area.values.get(key);
+      area.values.set(key, text);
+      storage.writes.push([key, text]);
+      if (before === text) return;
+      for (const view of area.views) {
+        if (view !== own) area.pending.push({ to: view.listeners, key });
+      }
+    },
+    subscribe(listener) {
+      // A wrapper per call, so the same function subscribed twice unsubscribes once each.
+      const wrapper = (key: string | null) => listener(key);
+      listeners.add(wrapper);
+      return () => void listeners.delete(wrapper);
     },
     seed(more) {
-      for (const [key, value] of Object.entries(more)) values.set(key, value);
+      for (const [key, value] of Object.entries(more)) area.values.set(key, value);
     },
-    dump: () => Object.fromEntries(values),
+    dump: () => Object.fromEntries(area.values),
+    openAnother: () => openView(area),
+    deliver() {
+      let delivered = 0;
+      for (let notice = area.pending.shift(); notice; notice = area.pending.shift()) {
+        if (++delivered > MAX_NOTICES) throw new Error("storage change notices keep coming");
+        for (const listener of [...notice.to]) listener(notice.key);
+      }
+      return delivered;
+    },
   };
   return storage;
+}
+
+export function createFakeStorage(initial: Record<string, string> = {}): FakeStorage {
+  return openView({ values: new Map(Object.entries(initial)), views: [], pending: [] });
 }
 
 export interface FakeMessageBox extends MessageBoxPort {
@@ -182,6 +229,8 @@ export interface FakePortsOptions {
   now?: number;
   /** Values already stored when the page starts. */
   storage?: Record<string, string>;
+  /** Another window's storage: these ports get a view of the same values. */
+  shareStorageWith?: FakeStorage;
 }
 
 /** Distinct, well-formed version-4 UUIDs in a predictable sequence. */
@@ -251,7 +300,7 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
 
   return {
     clock: createFakeClock(options.now ?? 0),
-    storage: createFakeStorage(options.storage),
+    storage: options.shareStorageWith?.openAnother() ?? createFakeStorage(options.storage),
     messageBox: { texts, alert: (text) => void texts.push(text) },
     random: createFakeRandom(),
     log: {

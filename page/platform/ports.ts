@@ -15,6 +15,12 @@ export interface ClockPort {
 export interface StoragePort {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
+  /**
+   * Calls `listener` after another page of the app origin changed a key, with that
+   * key (null when that page cleared the whole store). The page's own writes, and
+   * writes of an unchanged text, call nothing. Returns the unsubscription.
+   */
+  subscribe(listener: (key: string | null) => void): () => void;
 }
 
 export interface MessageBoxPort {

@@ -147,3 +147,96 @@ describe("task persistence", () => {
     expect(ports.log.errors.length).toBeGreaterThan(0);
   });
 });
+
+describe("tasks kept in step with another window", () => {
+  const C: Task = { id: "33333333-3333-4333-8333-333333333333", name: "Plan", estimatedPomodoros: 3, isCompleted: false, pomodoroCount: 0 };
+
+  function twoWindows(stored: Record<string, string> = {}) {
+    const one = start(stored);
+    const twoPorts = createFakePorts({ shareStorageWith: one.ports.storage });
+    const two = createApp(twoPorts);
+    two.start();
+    one.ports.storage.deliver();
+    return { one: one.app, two, storage: one.ports.storage, log: one.ports.log };
+  }
+
+  it("shows a task added elsewhere, and its own next write keeps both", () => {
+    const { one, two, storage } = twoWindows();
+    one.tasks.addTask(A);
+    expect(storage.deliver()).toBeGreaterThan(0);
+    expect(two.tasks.get()).toMatchObject({ tasks: [A], selectedTask: A, totalPomodoros: 2 });
+
+    two.tasks.addTask(B);
+    storage.deliver();
+    one.tasks.addTask(C);
+    storage.deliver();
+    for (const app of [one, two]) expect(app.tasks.get()).toMatchObject({ tasks: [A, B, C], selectedTask: A, totalPomodoros: 6 });
+    expect(JSON.parse(storage.getItem("tasks")!)).toEqual([A, B, C]);
+    // Writing back the text just taken in raises nothing: the windows fall quiet.
+    expect(storage.deliver()).toBe(0);
+  });
+
+  it("follows deletions, the selection and clearing made elsewhere", () => {
+    const { one, two, storage } = twoWindows({ tasks: JSON.stringify([A, B]), selectedTask: A_TEXT });
+    two.tasks.onDeleteTask(A.id);
+    storage.deliver();
+    expect(one.tasks.get()).toMatchObject({ tasks: [B], selectedTask: EMPTY_TASK, totalPomodoros: 1 });
+
+    two.tasks.onSelectTask(B.id);
+    storage.deliver();
+    expect(one.tasks.get().selectedTask).toEqual(B);
+
+    two.tasks.clearAllTasks();
+    storage.deliver();
+    expect(one.tasks.get()).toMatchObject({ tasks: [], selectedTask: EMPTY_TASK, totalPomodoros: 0 });
+  });
+
+  it.each([
+    ["not JSON", "[{", [A, B]],
+    ["not an array", '{"tasks":[]}', [A, B]],
+    ["a list without one readable task", '[{"id":7}]', [A, B]],
+    ["a list with a readable task", `[${A_TEXT},{"id":7}]`, [A]],
+  ])("backs up a text written elsewhere that is %s, and loses no task", (_what, text, kept) => {
+    const { one, two, storage, log } = twoWindows({ tasks: JSON.stringify([A, B]), selectedTask: A_TEXT });
+    const other = storage.openAnother();
+    other.setItem("tasks", text);
+    storage.deliver();
+    // Both windows saw the text; the backup holds it and the list is whole again.
+    expect(storage.getItem("tasks.unreadable-backup")).toBe(text);
+    expect(JSON.parse(storage.getItem("tasks")!)).toEqual(kept);
+    for (const app of [one, two]) expect(app.tasks.get()).toMatchObject({ tasks: kept, selectedTask: A });
+    expect(log.warnings).toHaveLength(1);
+  });
+
+  it("keeps its own selection when the one written elsewhere cannot be read", () => {
+    const { one, storage } = twoWindows({ tasks: JSON.stringify([A, B]), selectedTask: A_TEXT });
+    storage.openAnother().setItem("selectedTask", "{");
+    storage.deliver();
+    expect(one.tasks.get().selectedTask).toEqual(A);
+    expect(storage.dump()).toMatchObject({ selectedTask: A_TEXT, "selectedTask.unreadable-backup": "{" });
+  });
+
+  it("leaves a running countdown on its second grid while tasks change elsewhere", () => {
+    const ports = createFakePorts({ storage: { tasks: `[${A_TEXT}]`, selectedTask: A_TEXT } });
+    const app = createApp(ports);
+    app.start();
+    const other = ports.storage.openAnother();
+    app.counter.toggleRun();
+    ports.clock.advance(1500);
+    other.setItem("tasks", JSON.stringify([A, B]));
+    ports.storage.deliver();
+    ports.clock.advance(1500);
+    expect(app.counter.get()).toMatchObject({ isRunning: true, formattedTime: "24:57" });
+    expect(app.tasks.get().tasks).toEqual([A, B]);
+  });
+
+  it("takes nothing in before it has started", () => {
+    const ports = createFakePorts();
+    const app = createApp(ports);
+    ports.storage.openAnother().setItem("tasks", `[${A_TEXT}]`);
+    ports.storage.deliver();
+    expect(app.tasks.get().tasks).toEqual([]);
+    app.start();
+    expect(app.tasks.get().tasks).toEqual([A]);
+  });
+});

@@ -6,6 +6,7 @@ import { isPlainObject, parseJson } from "../engine/stored-values";
 import type { TaskAction } from "./task-store";
 import { totalPomodoros } from "./task-store";
 import type { Task } from "./task-types";
+import { EMPTY_TASK } from "./task-types";
 
 /** The stored form of one task: the five members in this order. */
 function storedTask(task: Task): Task {
@@ -53,11 +54,29 @@ export function readTasks(text: string): LoadedTasks {
   return { tasks, whole: tasks.length === parsed.length };
 }
 
+/** The stored "selectedTask" text as far as it can be read. */
+function readSelection(text: string): { id: string | undefined; copy: Task | undefined } {
+  const parsed = parseJson(text);
+  const id = isPlainObject(parsed) && typeof parsed.id === "string" ? parsed.id : undefined;
+  return { id, copy: readTask(parsed) };
+}
+
+export const TASK_KEYS = ["tasks", "selectedTask"] as const;
+
+export interface TaskReload {
+  /**
+   * Takes in what another window stored under the task keys, by the rules of the
+   * start-up load; call it inside a step. What cannot be read leaves this window's
+   * value in place and is backed up at once.
+   */
+  reload(): void;
+}
+
 export function installTaskObservers(
   runtime: Runtime,
   dispatch: (action: TaskAction) => void,
   stored: StoredValues,
-): void {
+): TaskReload {
   // Set when the start-up load found tasks: storage keeps them until they are applied
   // and written back, instead of holding an empty list in between.
   let holdFirstWrite = false;
@@ -80,9 +99,7 @@ export function installTaskObservers(
 
       const selectedRaw = stored.read("selectedTask");
       if (!selectedRaw) return;
-      const parsed = parseJson(selectedRaw);
-      const id = isPlainObject(parsed) && typeof parsed.id === "string" ? parsed.id : undefined;
-      const storedCopy = readTask(parsed);
+      const { id, copy: storedCopy } = readSelection(selectedRaw);
       if (!storedCopy) stored.markUnreadable("selectedTask", selectedRaw);
       const listed = id ? tasks.find((task) => task.id === id) : undefined;
       // The stored copy when it is whole; the list's task when only its id was readable.
@@ -94,6 +111,31 @@ export function installTaskObservers(
       }
     },
   });
+
+  function reload(): void {
+    const { tasks: current, selectedTask: currentSelection } = runtime.snapshot().tasks;
+
+    // A list read in whole or in part is taken as it is, an empty one too: the other
+    // window cleared or deleted. Nothing readable keeps this window's list, so a
+    // damaged text never empties it.
+    const tasksRaw = stored.read("tasks");
+    const loaded = tasksRaw ? readTasks(tasksRaw) : undefined;
+    if (tasksRaw && !loaded!.whole) stored.markUnreadable("tasks", tasksRaw);
+    const tasks = loaded && (loaded.whole || loaded.tasks.length > 0) ? loaded.tasks : [...current];
+
+    const selectedRaw = stored.read("selectedTask");
+    const { id, copy } = selectedRaw ? readSelection(selectedRaw) : { id: undefined, copy: undefined };
+    if (selectedRaw && !copy) stored.markUnreadable("selectedTask", selectedRaw);
+    // Without a readable id this window's selection stands, while its task is listed.
+    const selectedId = id ?? currentSelection.id;
+    const listed = selectedId ? tasks.find((task) => task.id === selectedId) : undefined;
+    const selection = listed ? (id === undefined ? currentSelection : (copy ?? listed)) : EMPTY_TASK;
+
+    // Always a new list, so the saver writes back at once: a text that could not be
+    // read is backed up now, and a same text written back raises no event elsewhere.
+    dispatch({ type: "[Task] - Load tasks from Localstorage", payload: tasks });
+    dispatch({ type: "[Task] - Load selectedTask from Localstorage", payload: selection });
+  }
 
   // Saver: at start and whenever the list or the selection changed.
   runtime.observe("taskStore", {
@@ -115,4 +157,6 @@ export function installTaskObservers(
       dispatch({ type: "[Task] - Update total pomodoros", payload: totalPomodoros(tasks.tasks) });
     },
   });
+
+  return { reload };
 }
