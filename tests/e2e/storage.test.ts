@@ -11,8 +11,11 @@ import {
   freshDataHome,
   launchApp,
   requestClose,
+  sleep,
   spawnProgram,
+  startWindowManager,
   waitFor,
+  waitForClickable,
   waitForExit,
   x11,
 } from "./harness";
@@ -20,6 +23,24 @@ import {
 const helpers = path.join(path.dirname(fileURLToPath(import.meta.url)), "helpers");
 const python = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 const STORED_KEYS = ["autoStartBreaks", "autoStartPomodoros", "selectedTask", "tasks", "timers"];
+
+const programWindows = async (pid: number) =>
+  (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari \\| by Kelvane$"]).catch(() => ""))
+    .split("\n")
+    .filter((line) => line.trim().length > 0);
+
+// Starts the product and a second start of it on one data folder: one program, two windows.
+async function twoWindows(dataHome: string) {
+  const program = await spawnProgram({ dataHome });
+  const firstWindow = await findWindow(program.pid);
+  const second = await spawnProgram({ dataHome });
+  expect(await waitForExit(second)).toEqual({ code: 0, signal: null });
+  const windows = await waitFor("a second window in the first program", async () => {
+    const ids = await programWindows(program.pid);
+    return ids.length === 2 && ids;
+  });
+  return { program, firstWindow, otherWindow: windows.find((id) => id !== firstWindow)! };
+}
 
 // The storage database as it is on disk, read without the program.
 async function readStorage(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
@@ -65,16 +86,7 @@ describe("local storage", () => {
   // opens a second start's window in the running program, on the same storage.
   it("opens a second start's window in the running program, sharing its storage", async () => {
     const dataHome = freshDataHome();
-    const first = await spawnProgram({ dataHome });
-    const firstWindow = await findWindow(first.pid);
-    const second = await spawnProgram({ dataHome });
-    expect(await waitForExit(second)).toEqual({ code: 0, signal: null });
-
-    const windows = await waitFor("a second window in the first program", async () => {
-      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(first.pid), "--name", "^Fokusari \\| by Kelvane$"]).catch(() => "");
-      const ids = out.split("\n").filter((line) => line.trim().length > 0);
-      return ids.length === 2 && ids;
-    });
+    const { program: first, firstWindow, otherWindow: other } = await twoWindows(dataHome);
     // One network process serves both pages: one holder of the storage database.
     expect(childProcessNames(first.pid).filter((name) => name.startsWith("WebKitNetwork"))).toHaveLength(1);
     // The pages write their settings and tasks when they start.
@@ -84,7 +96,6 @@ describe("local storage", () => {
     });
 
     // Each window closes on its own; the program ends with the last one.
-    const other = windows.find((id) => id !== firstWindow)!;
     await requestClose(firstWindow);
     await waitFor("the first window to go", async () => {
       const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(first.pid), "--name", "^Fokusari"]).catch(() => "");
@@ -99,5 +110,54 @@ describe("local storage", () => {
     expect(stored.integrity).toBe("ok");
     expect(Object.keys(stored.items).sort()).toEqual(STORED_KEYS);
     for (const text of Object.values(stored.items)) expect(() => JSON.parse(text)).not.toThrow();
+  });
+
+  it("keeps every task added in turn in the two windows of one program", async () => {
+    // Where "Add Task" is at the window's opening size, measured in an automation session.
+    const probe = await launchApp();
+    let addAt: { x: number; y: number };
+    try {
+      await waitForClickable(probe.driver, ".tasks-panel__add");
+      addAt = await probe.driver.executeScript(
+        `const box = document.querySelector(".tasks-panel__add").getBoundingClientRect();
+         return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+      );
+    } finally {
+      await probe.close();
+    }
+
+    await startWindowManager();
+    const dataHome = freshDataHome();
+    const { program, firstWindow, otherWindow } = await twoWindows(dataHome);
+    const windows = [firstWindow, otherWindow];
+    // The loading overlay takes no clicks for the page's first second.
+    await sleep(2000);
+    for (const window of windows) {
+      await x11("xdotool", ["windowactivate", "--sync", window]);
+      await x11("xdotool", ["mousemove", "--window", window, String(addAt.x), String(addAt.y), "click", "1"]);
+    }
+    // The add card keeps its name field focused after each task.
+    const names: string[] = [];
+    for (let round = 0; round < 3; round++) {
+      for (const [index, window] of windows.entries()) {
+        const name = `window ${index + 1} task ${round}`;
+        await x11("xdotool", ["windowactivate", "--sync", window]);
+        await x11("xdotool", ["type", "--delay", "15", name]);
+        await x11("xdotool", ["key", "Return"]);
+        names.push(name);
+        // A person's pace: the other window hears of the write before it writes.
+        await sleep(400);
+      }
+    }
+    // Storage reaches the disk a moment after the writes.
+    const onDisk = async () => JSON.parse((await readStorage(dataHome)).items.tasks ?? "[]") as unknown[];
+    await waitFor("the tasks on disk", async () => (await onDisk().catch(() => [])).length >= names.length).catch(() => undefined);
+    for (const window of windows) await requestClose(window);
+    expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
+
+    const stored = await readStorage(dataHome);
+    const tasks = JSON.parse(stored.items.tasks!) as Array<{ name: string }>;
+    expect(tasks.map((task) => task.name)).toEqual(names);
+    expect(Object.keys(stored.items).filter((key) => key.endsWith(".unreadable-backup"))).toEqual([]);
   });
 });
