@@ -7,20 +7,12 @@ import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, freshDataHome, launchApp, pageEval, screenshot, sleep, waitFor } from "./harness";
+import { freshDataHome, launchApp, type LaunchedApp, pageEval, screenshot, sleep, waitFor, waitForClickable } from "./harness";
 
 const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) => driver.executeScript<T>(body, ...args);
 
-/** Waits until the overlay has gone and a click reaches the timer card. */
-async function waitForCard(driver: WebDriver): Promise<void> {
-  await waitFor("the timer card to take clicks", () =>
-    script<boolean>(driver, `
-      const button = document.querySelector('.play-button');
-      if (!button) return false;
-      const box = button.getBoundingClientRect();
-      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
-  );
-}
+/** The loading overlay covers the card for a second; wait until a click reaches the play button. */
+const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
 
 const playLabel = (driver: WebDriver) =>
   driver.findElement(By.css(".play-button")).then((button) => button.getAttribute("aria-label"));

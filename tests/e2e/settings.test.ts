@@ -4,7 +4,7 @@
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, freshDataHome, launchApp, pageEval, screenshot, sleep, waitFor } from "./harness";
+import { freshDataHome, launchApp, type LaunchedApp, pageEval, screenshot, sleep, waitFor, waitForClickable } from "./harness";
 
 const FIELDS = {
   Pomodoro: "settings-Pomodoro",
@@ -32,15 +32,8 @@ const stored = (driver: WebDriver) =>
   );
 const storedTimers = async (driver: WebDriver) => JSON.parse((await stored(driver)).timers ?? "null");
 
-async function waitForCard(driver: WebDriver): Promise<void> {
-  await waitFor("the timer card to take clicks", () =>
-    driver.executeScript<boolean>(`
-      const button = document.querySelector('.play-button');
-      if (!button) return false;
-      const box = button.getBoundingClientRect();
-      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
-  );
-}
+/** The loading overlay covers the card for a second; wait until a click reaches the play button. */
+const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
 
 async function openSettings(driver: WebDriver): Promise<void> {
   await (await menuButton(driver)).click();

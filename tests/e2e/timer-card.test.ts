@@ -3,7 +3,7 @@
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, launchApp, pageEval, requestClose, screenshot, sleep, waitFor, x11 } from "./harness";
+import { launchApp, type LaunchedApp, pageEval, requestClose, screenshot, sleep, waitFor, waitForClickable, x11 } from "./harness";
 
 const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
 const text = async (driver: WebDriver, selector: string) => (await css(driver, selector)).getText();
@@ -17,15 +17,7 @@ const badges = (driver: WebDriver) =>
   );
 
 /** The loading overlay covers the card for a second; wait until a click reaches the play button. */
-async function waitForCard(driver: WebDriver): Promise<void> {
-  await waitFor("the timer card to take clicks", () =>
-    driver.executeScript<boolean>(`
-      const button = document.querySelector('.play-button');
-      if (!button) return false;
-      const box = button.getBoundingClientRect();
-      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
-  );
-}
+const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
 
 async function settledBadge(driver: WebDriver, mode: string): Promise<void> {
   await waitFor(`the badge to settle on ${mode}`, async () => {
