@@ -85,7 +85,7 @@ class Desktop:
             raise
 
     def _start_helpers(self):
-        self.xvfb = self._start(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {})
+        self.xvfb = self._start(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"], {})
         self.display = ":" + first_line(self.xvfb, "Xvfb")
         config = os.path.join(self.root, "bus.conf")
         with open(config, "w") as out:

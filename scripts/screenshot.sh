@@ -31,7 +31,7 @@ trap cleanup EXIT
 
 # -displayfd: Xvfb chooses a free display and writes its number once it is ready.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1440x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1440x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

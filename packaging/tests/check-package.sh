@@ -69,7 +69,7 @@ grep -qx 'Exec=fokusari' "$work/root/usr/share/applications/$app_id.desktop" ||
 [ -x "$work/root/usr/bin/fokusari" ] || fail "usr/bin/fokusari is not executable"
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -227,7 +227,9 @@ async function startEnvironment(): Promise<Environment> {
   mkdirSync(runtimeDir, { mode: 0o700 });
 
   // -displayfd 1: Xvfb picks a free display number and prints it when ready.
-  xvfb = start("Xvfb", ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], process.env);
+  // -noreset: without it the server resets whenever its last client leaves, and a
+  // program starting at that moment cannot open the display.
+  xvfb = start("Xvfb", ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"], process.env);
   const display = `:${await firstLine(xvfb, "Xvfb")}`;
 
   // No service directories: nothing on this bus is started on demand, so no real
@@ -505,6 +507,15 @@ export async function spawnProgram(
 
 export async function waitForExit(program: RunningProgram, timeoutMs = 20_000) {
   return withTimeout(program.exit, timeoutMs, "the program to end");
+}
+
+// The window of a started program; fails at once, with what the program printed,
+// when it ends before showing one.
+export async function programWindow(program: RunningProgram): Promise<string> {
+  const ended = program.exit.then((status) => {
+    throw new Error(`the program ended before showing its window (${JSON.stringify(status)}): ${program.stderr()}`);
+  });
+  return Promise.race([findWindow(program.pid), ended]);
 }
 
 // Runs a script in the page and returns its result. Scripts with `await` resolve

@@ -7,9 +7,9 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import {
   childProcessNames,
-  findWindow,
   freshDataHome,
   launchApp,
+  programWindow,
   requestClose,
   sleep,
   spawnProgram,
@@ -32,7 +32,7 @@ const programWindows = async (pid: number) =>
 // Starts the product and a second start of it on one data folder: one program, two windows.
 async function twoWindows(dataHome: string) {
   const program = await spawnProgram({ dataHome });
-  const firstWindow = await findWindow(program.pid);
+  const firstWindow = await programWindow(program);
   const second = await spawnProgram({ dataHome });
   expect(await waitForExit(second)).toEqual({ code: 0, signal: null });
   const windows = await waitFor("a second window in the first program", async () => {

@@ -8,9 +8,9 @@ import { describe, expect, it } from "vitest";
 import {
   APP_ORIGIN,
   WINDOW_TITLE,
-  findWindow,
   launchApp,
   productBinary,
+  programWindow,
   requestClose,
   screenshot,
   spawnProgram,
@@ -70,11 +70,11 @@ describe("desktop identity", () => {
   ])("WM class com.fokusari.dev and, as window icon, %s", async (_, dataDirs, size) => {
     const program = await spawnProgram({ env: { XDG_DATA_DIRS: dataDirs() } });
     try {
-      const identity = await desktopIdentity(await findWindow(program.pid));
+      const identity = await desktopIdentity(await programWindow(program));
       expect(identity).toEqual({ wmClass: 'WM_CLASS = "com.fokusari.dev", "com.fokusari.dev"', icon: `_NET_WM_ICON = ${size}` });
     } finally {
       program.child.kill("SIGTERM");
-      expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
+      expect(await waitForExit(program), program.stderr()).toEqual({ code: 0, signal: null });
     }
   });
 });
@@ -130,21 +130,21 @@ describe("ending", () => {
 
   it("exits with status 0 when the window is closed, without asking the page", async () => {
     const program = await spawnProgram();
-    const windowId = await findWindow(program.pid);
+    const windowId = await programWindow(program);
     await requestClose(windowId);
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
   });
 
   it.each(["SIGTERM", "SIGINT"] as const)("ends normally on %s", async (signal) => {
     const program = await spawnProgram();
-    await findWindow(program.pid);
+    await programWindow(program);
     program.child.kill(signal);
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
   });
 
   it("ends normally on SIGTERM with the window of a second start open too", async () => {
     const program = await spawnProgram();
-    await findWindow(program.pid);
+    await programWindow(program);
     expect(await waitForExit(await spawnProgram({ dataHome: program.dataHome }))).toEqual({ code: 0, signal: null });
     await waitFor("the second window", async () => {
       const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(program.pid), "--name", "^Fokusari"]).catch(() => "");
