@@ -39,12 +39,26 @@ export interface IconProps {
   class?: string;
 }
 
+// The markup of each glyph at each size, made once: a long task list draws the same
+// few glyphs thousands of times.
+const markup = new Map<string, string>();
+
+function glyphMarkup(name: IconName, weight: "regular" | "fill", size: number | string): string {
+  const key = `${name} ${weight} ${size}`;
+  let svg = markup.get(key);
+  if (svg === undefined) {
+    svg = glyphs[name][weight].replace(
+      /<svg[^>]*?(viewBox="[^"]*")[^>]*>/,
+      `<svg xmlns="http://www.w3.org/2000/svg" $1 width="${size}" height="${size}" fill="currentColor" aria-hidden="true" focusable="false">`,
+    );
+    markup.set(key, svg);
+  }
+  return svg;
+}
+
 /** A decorative glyph: hidden from assistive technology, so label the control instead. */
 export function Icon({ name, size, weight = "regular", color, class: className }: IconProps) {
-  const svg = glyphs[name][weight].replace(
-    /<svg[^>]*?(viewBox="[^"]*")[^>]*>/,
-    `<svg xmlns="http://www.w3.org/2000/svg" $1 width="${size}" height="${size}" fill="currentColor" aria-hidden="true" focusable="false">`,
-  );
+  const svg = glyphMarkup(name, weight, size);
   return (
     <span
       class={className}

@@ -1,19 +1,24 @@
+import { memo } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import type { Task } from "../../tasks/task-types";
-import { useApp, useSelected } from "../hooks";
+import { useApp } from "../hooks";
 import { Icon } from "../icons";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
 
 export interface TaskRowProps {
   task: Task;
+  isCurrent: boolean;
 }
 
-/** One task of the list, or its edit card while the row is in edit mode. */
-export function TaskRow({ task }: TaskRowProps) {
+/**
+ * One task of the list, or its edit card while the row is in edit mode. Re-renders
+ * only when its own props change: the list re-renders for a change to any task, and
+ * a list of thousands must not redraw every row for each.
+ */
+export const TaskRow = memo(function TaskRow({ task, isCurrent }: TaskRowProps) {
   const app = useApp();
-  const isCurrent = useSelected(({ tasks }) => tasks.selectedTask.id === task.id);
   const [editing, setEditing] = useState(false);
   // After the edit card closes, the keyboard user lands back on the edit button.
   const returnFocus = useRef(false);
@@ -86,4 +91,4 @@ export function TaskRow({ task }: TaskRowProps) {
       </div>
     </div>
   );
-}
+});

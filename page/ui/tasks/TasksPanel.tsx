@@ -11,9 +11,12 @@ import "./TasksPanel.css";
 /** The task list with its header, the add card and the summary line. */
 export function TasksPanel() {
   const app = useApp();
-  const { tasks, isCardOpen } = useSelected(({ tasks: state }) => ({
+  // One subscription for the whole list: a row of its own per task would run a
+  // selector per task on every tick.
+  const { tasks, isCardOpen, currentId } = useSelected(({ tasks: state }) => ({
     tasks: state.tasks,
     isCardOpen: state.isCardOpen,
+    currentId: state.selectedTask.id,
   }));
   const addButton = useRef<HTMLButtonElement>(null);
 
@@ -42,7 +45,7 @@ export function TasksPanel() {
       <hr class="tasks-panel__divider" />
       <div class={`tasks-panel__list${tasks.length > 0 ? " tasks-panel__list--filled" : ""}`} role="list">
         {tasks.map((task) => (
-          <TaskRow key={task.id} task={task} />
+          <TaskRow key={task.id} task={task} isCurrent={task.id === currentId} />
         ))}
       </div>
       {tasks.length === 0 && !isCardOpen && (
