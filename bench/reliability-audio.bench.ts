@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// What a played clip costs the web process once it is over. The page plays every clip
-// on a fresh media element and drops it; this plays the end clip PLAYS times that way in
-// the real program, and again with each element emptied when its clip ended (src
-// removed, load()), each in a fresh program, and reports the web process's RSS.
-//   RELIABILITY_PLAYS=120 npx vitest run --config bench/reliability.vitest.config.ts \
+// What played clips cost the web process over time. Plays the end clip PLAYS times in
+// the real program, two at a time as auto-start overlaps them, in three ways, each in
+// a fresh program: every play on a new element that is dropped, on a new element
+// emptied when its clip ended (src removed, load()), or on an element whose clip is
+// over, played again from its start. Reports the web process's PSS every 20 plays
+// and the growth per 100 plays after the first 20 (one-time costs such as the
+// decoders' libraries come with the first plays).
+//   RELIABILITY_PLAYS=200 npx vitest run --config bench/reliability.vitest.config.ts \
 //     bench/reliability-audio.bench.ts
 import { copyFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -13,42 +16,51 @@ import { afterAll, it } from "vitest";
 import { automationBinary, type LaunchedApp, launchApp, pageEval, sleep } from "../tests/e2e/harness";
 import { memoryOf } from "./reliability-processes";
 
-const plays = Number(process.env.RELIABILITY_PLAYS ?? 120);
+const plays = Number(process.env.RELIABILITY_PLAYS ?? 200);
+const strategies = (process.env.RELIABILITY_STRATEGIES ?? "dropped,emptied,reused").split(",");
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-audio-")), "fokusari-automation");
 copyFileSync(automationBinary(), binary);
 
 let app: LaunchedApp | undefined;
 afterAll(async () => app?.close());
 
-const webRssMiB = (pid: number) =>
-  memoryOf(pid)
-    .filter((process) => process.name.startsWith("WebKitWebProces"))
-    .reduce((sum, process) => sum + process.rssKiB, 0) / 1024;
+const web = (pid: number) => memoryOf(pid).filter((process) => process.name.startsWith("WebKitWebProces"));
+const webMiB = (pid: number, field: "rssKiB" | "pssKiB") => web(pid).reduce((sum, process) => sum + process[field], 0) / 1024;
 
-it.each(["dropped", "emptied"] as const)(`plays the end clip ${plays} times, each element %s after it ended`, async (strategy) => {
+it.each(strategies)(`plays the end clip ${plays} times, two at a time, each element %s after it ended`, async (strategy) => {
   app = await launchApp({ binary });
-  await app.driver.manage().setTimeouts({ script: 500_000 });
+  await app.driver.manage().setTimeouts({ script: 120_000 });
   await sleep(3000);
-  const before = webRssMiB(app.pid);
+  const samples = [{ plays: 0, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") }];
   await pageEval(
     app.driver,
     `const url = URL.createObjectURL(await (await fetch("/sounds/end.mp3")).blob());
-     for (let done = 0; done < ${plays}; done += 10) {
-       await Promise.all(Array.from({ length: 10 }, async () => {
-         const audio = new Audio(url);
-         const ended = new Promise((resolve) => { audio.onended = resolve; audio.onerror = resolve; });
-         await audio.play();
-         await ended;
-         if (${JSON.stringify(strategy)} === "emptied") { audio.removeAttribute("src"); audio.load(); }
-       }));
-     }`,
+     const idle = [];
+     window.playPair = () => Promise.all([0, 1].map(async () => {
+       const audio = ${JSON.stringify(strategy)} === "reused" && idle.pop() || new Audio(url);
+       const ended = new Promise((resolve) => { audio.onended = resolve; audio.onerror = resolve; });
+       audio.currentTime = 0;
+       await audio.play();
+       await ended;
+       if (${JSON.stringify(strategy)} === "emptied") { audio.removeAttribute("src"); audio.load(); }
+       if (${JSON.stringify(strategy)} === "reused") idle.push(audio);
+     }));`,
   );
-  const after = webRssMiB(app.pid);
+  for (let done = 0; done < plays; ) {
+    for (let pair = 0; pair < 10; pair++) await pageEval(app.driver, "await window.playPair();");
+    done += 20;
+    samples.push({ plays: done, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") });
+  }
   await sleep(20_000);
-  const settled = webRssMiB(app.pid);
+  const settled = { rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") };
+  const warm = samples[1]!;
+  const last = samples.at(-1)!;
+  const per100 = (field: "rss" | "pss") => (((last[field] - warm[field]) / (last.plays - warm.plays)) * 100).toFixed(1);
   console.log(
-    `${strategy}: web process RSS ${before.toFixed(1)} MiB before, ${after.toFixed(1)} after ${plays} plays, ${settled.toFixed(1)} 20 s later`,
+    `${strategy}: web process PSS by plays ${samples.map((s) => `${s.plays}:${s.pss.toFixed(0)}`).join(" ")} MiB; ` +
+      `RSS ${samples[0]!.rss.toFixed(1)} → ${last.rss.toFixed(1)} MiB, ${settled.rss.toFixed(1)} 20 s later; ` +
+      `growth after the first 20 plays: RSS ${per100("rss")} MiB, PSS ${per100("pss")} MiB per 100 plays`,
   );
   await app.close();
   app = undefined;
-}, 600_000);
+}, 1_800_000);
