@@ -1,108 +1,157 @@
 // SPDX-License-Identifier: MIT
-// Two instances on one data folder for ten minutes of use: each in turn adds a task,
-// plays a few seconds, pauses, and now and then ticks a task off or skips a period.
-// After every round both must still answer and what each page reads from storage
-// must be valid JSON of the stored forms; at the end a third start must load it.
+// Two windows on one data folder for ten minutes of use, as a person gets them: the
+// product started twice, the second start opening its window in the first program.
+// The windows take turns: each adds a task through its add card at a person's pace.
+// After every round the storage database is read from disk (without the program):
+// every stored key must be valid JSON of its stored form and the list must hold every
+// task typed so far, in order, with no backup key made. At the end both windows
+// close, and a later start must load the whole list.
 //   RELIABILITY_MINUTES=10 npx vitest run --config bench/reliability.vitest.config.ts \
 //     bench/reliability-two.bench.ts
-import { copyFileSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { By, Key, type WebDriver } from "selenium-webdriver";
 import { afterAll, expect, it } from "vitest";
 
-import { automationBinary, freshDataHome, type LaunchedApp, launchApp, sleep, waitFor } from "../tests/e2e/harness";
+import {
+  freshDataHome,
+  launchApp,
+  readStorageOnDisk,
+  requestClose,
+  type RunningProgram,
+  sleep,
+  startTwoWindows,
+  startWindowManager,
+  waitFor,
+  waitForClickable,
+  waitForExit,
+  x11,
+} from "../tests/e2e/harness";
 
 const minutes = Number(process.env.RELIABILITY_MINUTES ?? 10);
-// A private copy, so a rebuild during the run cannot fail a start.
-const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-two-")), "fokusari-automation");
-copyFileSync(automationBinary(), binary);
-const apps: LaunchedApp[] = [];
-afterAll(async () => {
-  for (const app of apps) await app.close();
-});
+let program: RunningProgram | undefined;
+afterAll(() => void program?.child.kill("SIGTERM"));
 
-// Every stored key in the form the program writes, or a description of what is wrong.
-const checkStorage = (driver: WebDriver) =>
-  driver.executeScript<string[]>(`
-    const problems = [];
-    const read = (key) => {
-      const text = localStorage.getItem(key);
-      if (text === null) return undefined;
-      try { return JSON.parse(text); } catch { problems.push(key + ": not JSON"); return undefined; }
-    };
-    const isTask = (t) => t && typeof t === "object" && typeof t.id === "string" && typeof t.name === "string" &&
-      Number.isFinite(t.estimatedPomodoros) && typeof t.isCompleted === "boolean" && Number.isInteger(t.pomodoroCount);
-    const timers = read("timers");
-    if (!timers || ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].some((k) => !Number.isInteger(timers[k])))
-      problems.push("timers: " + JSON.stringify(timers));
-    for (const key of ["autoStartPomodoros", "autoStartBreaks"])
-      if (typeof read(key) !== "boolean") problems.push(key + ": " + localStorage.getItem(key));
-    const tasks = read("tasks");
-    if (!Array.isArray(tasks) || !tasks.every(isTask)) problems.push("tasks: not a list of tasks");
-    const selected = read("selectedTask");
-    if (!isTask(selected)) problems.push("selectedTask: " + localStorage.getItem("selectedTask"));
-    for (let i = 0; i < localStorage.length; i++)
-      if (localStorage.key(i).endsWith(".unreadable-backup")) problems.push("backup made: " + localStorage.key(i));
-    return problems;`);
-
-const time = (driver: WebDriver) => driver.findElement(By.css('[role="timer"]')).getText();
-
-async function useOnce(driver: WebDriver, name: string, round: number): Promise<void> {
-  if ((await driver.findElements(By.css(".task-card--add"))).length === 0) {
-    await driver.findElement(By.css(".tasks-panel__add")).click();
-  }
-  await driver.findElement(By.css(".task-card--add .task-card__name")).sendKeys(name, Key.ENTER);
-  await waitFor(`task ${name} in the list`, () =>
-    driver.executeScript<boolean>(
-      "return [...document.querySelectorAll('.task-row__name')].some((n) => n.textContent === arguments[0])",
-      name,
-    ),
-  );
-  if (round % 3 === 2) {
-    const toggles = await driver.findElements(By.css(".task-row__toggle"));
-    await toggles[0]?.click();
-  }
-  const play = driver.findElement(By.css(".play-button"));
-  const before = await time(driver);
-  await play.click();
-  await waitFor("the count to move", async () => (await time(driver)) !== before);
-  await play.click();
-  await waitFor("the pause", async () => (await play.getAttribute("aria-label")) === "Start timer");
-  if (round % 5 === 4) {
-    await driver.findElement(By.xpath('//button[contains(@class,"control-tile-button")][normalize-space(.)="Skip"]')).click();
-  }
+interface StoredTask {
+  id: unknown;
+  name: unknown;
+  estimatedPomodoros: unknown;
+  isCompleted: unknown;
+  pomodoroCount: unknown;
 }
 
-it(`two instances on one data folder for ${minutes} minutes`, async () => {
-  const dataHome = freshDataHome();
-  apps.push(await launchApp({ dataHome, binary }), await launchApp({ dataHome, binary }));
-  const [one, two] = apps as [LaunchedApp, LaunchedApp];
+const isTask = (task: StoredTask | null) =>
+  task !== null &&
+  typeof task === "object" &&
+  typeof task.id === "string" &&
+  typeof task.name === "string" &&
+  Number.isFinite(task.estimatedPomodoros) &&
+  typeof task.isCompleted === "boolean" &&
+  Number.isInteger(task.pomodoroCount);
+
+// What is wrong with the stored keys, and the names of the stored tasks.
+function check(items: Record<string, string>): { problems: string[]; names: string[] } {
   const problems: string[] = [];
+  const read = (key: string): unknown => {
+    const text = items[key];
+    if (text === undefined) return undefined;
+    try {
+      return JSON.parse(text);
+    } catch {
+      problems.push(`${key}: not JSON`);
+      return undefined;
+    }
+  };
+  const timers = read("timers") as Record<string, unknown> | undefined;
+  if (!timers || ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].some((key) => !Number.isInteger(timers[key])))
+    problems.push(`timers: ${items.timers}`);
+  for (const key of ["autoStartPomodoros", "autoStartBreaks"]) if (typeof read(key) !== "boolean") problems.push(`${key}: ${items[key]}`);
+  const tasks = read("tasks");
+  if (!Array.isArray(tasks) || !tasks.every(isTask)) problems.push("tasks: not a list of tasks");
+  if (!isTask(read("selectedTask") as StoredTask | null)) problems.push(`selectedTask: ${items.selectedTask}`);
+  for (const key of Object.keys(items)) if (key.endsWith(".unreadable-backup")) problems.push(`backup made: ${key}`);
+  return { problems, names: Array.isArray(tasks) ? tasks.map((task: StoredTask) => String(task.name)) : [] };
+}
+
+it(`two windows of one program on one data folder for ${minutes} minutes`, async () => {
+  // Where "Add Task" is at the window's opening size, measured in an automation session.
+  const probe = await launchApp();
+  let addAt: { x: number; y: number };
+  try {
+    await waitForClickable(probe.driver, ".tasks-panel__add");
+    addAt = await probe.driver.executeScript(
+      `const box = document.querySelector(".tasks-panel__add").getBoundingClientRect();
+       return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+    );
+  } finally {
+    await probe.close();
+  }
+
+  await startWindowManager();
+  const dataHome = freshDataHome();
+  const started = await startTwoWindows(dataHome);
+  program = started.program;
+  const windows = [started.firstWindow, started.otherWindow];
+  // The loading overlay takes no clicks for the page's first second.
+  await sleep(2000);
+  for (const window of windows) {
+    await x11("xdotool", ["windowactivate", "--sync", window]);
+    await x11("xdotool", ["mousemove", "--window", window, String(addAt.x), String(addAt.y), "click", "1"]);
+  }
+
+  const typed: string[] = [];
+  const problems: string[] = [];
+  const lateRounds: number[] = [];
   let rounds = 0;
   const end = Date.now() + minutes * 60_000;
   while (Date.now() < end) {
-    for (const [index, app] of [one, two].entries()) {
-      await useOnce(app.driver, `instance ${index + 1} task ${rounds}`, rounds);
-      for (const problem of await checkStorage(app.driver)) problems.push(`round ${rounds}, instance ${index + 1}: ${problem}`);
+    for (const [index, window] of windows.entries()) {
+      const name = `window ${index + 1} task ${rounds}`;
+      // The add card keeps its name field focused after each task.
+      await x11("xdotool", ["windowactivate", "--sync", window]);
+      await x11("xdotool", ["type", "--delay", "15", name]);
+      await x11("xdotool", ["key", "Return"]);
+      typed.push(name);
+      await sleep(1000);
     }
+    // Storage reaches the disk a moment after the writes.
+    let seen: { problems: string[]; names: string[] } = { problems: [], names: [] };
+    const arrived = await waitFor(
+      "the round's tasks on disk",
+      async () => {
+        seen = check((await readStorageOnDisk(dataHome)).items);
+        return seen.names.length >= typed.length;
+      },
+      { timeoutMs: 5000 },
+    ).catch(() => false);
+    if (!arrived) lateRounds.push(rounds);
+    for (const problem of seen.problems) problems.push(`round ${rounds}: ${problem}`);
+    if (arrived && seen.names.join("\n") !== typed.join("\n")) problems.push(`round ${rounds}: the stored list differs from what was typed`);
     rounds += 1;
-    await sleep(1000);
   }
-  console.log(`${rounds} rounds; problems: ${problems.length ? problems.join("; ") : "none"}`);
-  const lists = await Promise.all(
-    [one, two].map((app) => app.driver.executeScript<number>("return document.querySelectorAll('.task-row').length")),
-  );
-  console.log(`tasks shown at the end: instance 1 ${lists[0]}, instance 2 ${lists[1]}`);
-  for (const app of apps.splice(0)) await app.close();
 
-  const third = await launchApp({ dataHome, binary });
-  apps.push(third);
-  await sleep(1500);
-  const stored = await checkStorage(third.driver);
-  const loaded = await third.driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
-  console.log(`third start: ${loaded} tasks loaded; storage problems: ${stored.length ? stored.join("; ") : "none"}`);
+  for (const window of windows) await requestClose(window);
+  const status = await waitForExit(program);
+  const stored = await readStorageOnDisk(dataHome);
+  const final = check(stored.items);
+  const missing = typed.filter((name) => !final.names.includes(name));
+
+  const later = await launchApp({ dataHome });
+  let loaded = 0;
+  try {
+    loaded = await waitFor("the list to load", async () => {
+      const rows = await later.driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
+      return rows >= typed.length && rows;
+    }).catch(() => 0);
+  } finally {
+    await later.close();
+  }
+  console.log(
+    `${rounds} rounds, ${typed.length} tasks typed; rounds whose tasks took over 5 s to reach the disk: ${lateRounds.length}; ` +
+      `problems: ${problems.length ? problems.join("; ") : "none"}; at the end: exit ${JSON.stringify(status)}, ` +
+      `database ${stored.integrity}, ${final.names.length} tasks stored, missing ${missing.length}, ` +
+      `order ${final.names.join("\n") === typed.join("\n") ? "as typed" : "differs"}; a later start showed ${loaded} rows`,
+  );
   expect(problems).toEqual([]);
-  expect(stored).toEqual([]);
-  expect(loaded).toBeGreaterThan(0);
-});
+  expect(status).toEqual({ code: 0, signal: null });
+  expect(stored.integrity).toBe("ok");
+  expect(final.names).toEqual(typed);
+  expect(loaded).toBe(typed.length);
+}, (minutes + 10) * 60_000);

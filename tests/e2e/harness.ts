@@ -518,6 +518,33 @@ export async function programWindow(program: RunningProgram): Promise<string> {
   return Promise.race([findWindow(program.pid), ended]);
 }
 
+// The visible main windows of a program.
+export async function programWindows(pid: number): Promise<string[]> {
+  const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${WINDOW_TITLE.replace(/[|]/g, "\\|")}$`]).catch(
+    () => "",
+  );
+  return out.split("\n").filter((line) => line.trim().length > 0);
+}
+
+// Starts the product and a second start of it on one data folder: one program, two windows.
+export async function startTwoWindows(dataHome: string) {
+  const program = await spawnProgram({ dataHome });
+  const firstWindow = await programWindow(program);
+  const second = await spawnProgram({ dataHome });
+  const status = await waitForExit(second);
+  if (status.code !== 0) throw new Error(`the second start ended with ${JSON.stringify(status)}: ${second.stderr()}`);
+  const windows = await waitFor("a second window in the first program", async () => {
+    const ids = await programWindows(program.pid);
+    return ids.length === 2 && ids;
+  });
+  return { program, firstWindow, otherWindow: windows.find((id) => id !== firstWindow)! };
+}
+
+// The storage database as it is on disk, read without the program.
+export async function readStorageOnDisk(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
+  return JSON.parse(await x11(python, [path.join(here, "helpers", "read_storage.py"), path.join(dataHome, "com.fokusari.dev")]));
+}
+
 // Runs a script in the page and returns its result. Scripts with `await` resolve
 // through WebDriver's async callback.
 export async function pageEval<T>(driver: WebDriver, body: string): Promise<T> {

@@ -3,16 +3,16 @@
 // write made just before the window closes; a second start shares it safely.
 import { existsSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import {
   childProcessNames,
   freshDataHome,
   launchApp,
-  programWindow,
+  programWindows,
+  readStorageOnDisk,
   requestClose,
   sleep,
-  spawnProgram,
+  startTwoWindows,
   startWindowManager,
   waitFor,
   waitForClickable,
@@ -20,32 +20,7 @@ import {
   x11,
 } from "./harness";
 
-const helpers = path.join(path.dirname(fileURLToPath(import.meta.url)), "helpers");
-const python = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 const STORED_KEYS = ["autoStartBreaks", "autoStartPomodoros", "selectedTask", "tasks", "timers"];
-
-const programWindows = async (pid: number) =>
-  (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari \\| by Kelvane$"]).catch(() => ""))
-    .split("\n")
-    .filter((line) => line.trim().length > 0);
-
-// Starts the product and a second start of it on one data folder: one program, two windows.
-async function twoWindows(dataHome: string) {
-  const program = await spawnProgram({ dataHome });
-  const firstWindow = await programWindow(program);
-  const second = await spawnProgram({ dataHome });
-  expect(await waitForExit(second)).toEqual({ code: 0, signal: null });
-  const windows = await waitFor("a second window in the first program", async () => {
-    const ids = await programWindows(program.pid);
-    return ids.length === 2 && ids;
-  });
-  return { program, firstWindow, otherWindow: windows.find((id) => id !== firstWindow)! };
-}
-
-// The storage database as it is on disk, read without the program.
-async function readStorage(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
-  return JSON.parse(await x11(python, [path.join(helpers, "read_storage.py"), path.join(dataHome, "com.fokusari.dev")]));
-}
 
 describe("local storage", () => {
   it("keeps a value across close and restart, in <data home>/com.fokusari.dev", async () => {
@@ -86,27 +61,24 @@ describe("local storage", () => {
   // opens a second start's window in the running program, on the same storage.
   it("opens a second start's window in the running program, sharing its storage", async () => {
     const dataHome = freshDataHome();
-    const { program: first, firstWindow, otherWindow: other } = await twoWindows(dataHome);
+    const { program: first, firstWindow, otherWindow: other } = await startTwoWindows(dataHome);
     // One network process serves both pages: one holder of the storage database.
     expect(childProcessNames(first.pid).filter((name) => name.startsWith("WebKitNetwork"))).toHaveLength(1);
     // The pages write their settings and tasks when they start.
     await waitFor("the pages to store their values", async () => {
-      const stored = await readStorage(dataHome).catch(() => undefined);
+      const stored = await readStorageOnDisk(dataHome).catch(() => undefined);
       return stored !== undefined && Object.keys(stored.items).length === STORED_KEYS.length;
     });
 
     // Each window closes on its own; the program ends with the last one.
     await requestClose(firstWindow);
-    await waitFor("the first window to go", async () => {
-      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(first.pid), "--name", "^Fokusari"]).catch(() => "");
-      return out.trim() === other;
-    });
+    await waitFor("the first window to go", async () => (await programWindows(first.pid)).join() === other);
     expect(first.child.exitCode).toBeNull();
     await requestClose(other);
     expect(await waitForExit(first)).toEqual({ code: 0, signal: null });
 
     // What the pages stored is intact: a sound database holding JSON values.
-    const stored = await readStorage(dataHome);
+    const stored = await readStorageOnDisk(dataHome);
     expect(stored.integrity).toBe("ok");
     expect(Object.keys(stored.items).sort()).toEqual(STORED_KEYS);
     for (const text of Object.values(stored.items)) expect(() => JSON.parse(text)).not.toThrow();
@@ -128,7 +100,7 @@ describe("local storage", () => {
 
     await startWindowManager();
     const dataHome = freshDataHome();
-    const { program, firstWindow, otherWindow } = await twoWindows(dataHome);
+    const { program, firstWindow, otherWindow } = await startTwoWindows(dataHome);
     const windows = [firstWindow, otherWindow];
     // The loading overlay takes no clicks for the page's first second.
     await sleep(2000);
@@ -150,12 +122,12 @@ describe("local storage", () => {
       }
     }
     // Storage reaches the disk a moment after the writes.
-    const onDisk = async () => JSON.parse((await readStorage(dataHome)).items.tasks ?? "[]") as unknown[];
+    const onDisk = async () => JSON.parse((await readStorageOnDisk(dataHome)).items.tasks ?? "[]") as unknown[];
     await waitFor("the tasks on disk", async () => (await onDisk().catch(() => [])).length >= names.length).catch(() => undefined);
     for (const window of windows) await requestClose(window);
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
 
-    const stored = await readStorage(dataHome);
+    const stored = await readStorageOnDisk(dataHome);
     const tasks = JSON.parse(stored.items.tasks!) as Array<{ name: string }>;
     expect(tasks.map((task) => task.name)).toEqual(names);
     expect(Object.keys(stored.items).filter((key) => key.endsWith(".unreadable-backup"))).toEqual([]);

@@ -11,6 +11,7 @@ import {
   launchApp,
   productBinary,
   programWindow,
+  programWindows,
   requestClose,
   screenshot,
   spawnProgram,
@@ -146,10 +147,7 @@ describe("ending", () => {
     const program = await spawnProgram();
     await programWindow(program);
     expect(await waitForExit(await spawnProgram({ dataHome: program.dataHome }))).toEqual({ code: 0, signal: null });
-    await waitFor("the second window", async () => {
-      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(program.pid), "--name", "^Fokusari"]).catch(() => "");
-      return out.split("\n").filter((line) => line.trim().length > 0).length === 2;
-    });
+    await waitFor("the second window", async () => (await programWindows(program.pid)).length === 2);
     program.child.kill("SIGTERM");
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
   });
