@@ -17,12 +17,10 @@ import {
   requestClose,
   type RunningProgram,
   sleep,
-  startTwoWindows,
-  startWindowManager,
+  twoWindowsReadyToAdd,
+  typeTask,
   waitFor,
-  waitForClickable,
   waitForExit,
-  x11,
 } from "../tests/e2e/harness";
 
 const minutes = Number(process.env.RELIABILITY_MINUTES ?? 10);
@@ -71,30 +69,9 @@ function check(items: Record<string, string>): { problems: string[]; names: stri
 }
 
 it(`two windows of one program on one data folder for ${minutes} minutes`, async () => {
-  // Where "Add Task" is at the window's opening size, measured in an automation session.
-  const probe = await launchApp();
-  let addAt: { x: number; y: number };
-  try {
-    await waitForClickable(probe.driver, ".tasks-panel__add");
-    addAt = await probe.driver.executeScript(
-      `const box = document.querySelector(".tasks-panel__add").getBoundingClientRect();
-       return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
-    );
-  } finally {
-    await probe.close();
-  }
-
-  await startWindowManager();
   const dataHome = freshDataHome();
-  const started = await startTwoWindows(dataHome);
-  program = started.program;
-  const windows = [started.firstWindow, started.otherWindow];
-  // The loading overlay takes no clicks for the page's first second.
-  await sleep(2000);
-  for (const window of windows) {
-    await x11("xdotool", ["windowactivate", "--sync", window]);
-    await x11("xdotool", ["mousemove", "--window", window, String(addAt.x), String(addAt.y), "click", "1"]);
-  }
+  const { program: started, windows } = await twoWindowsReadyToAdd(dataHome);
+  program = started;
 
   const typed: string[] = [];
   const problems: string[] = [];
@@ -105,9 +82,7 @@ it(`two windows of one program on one data folder for ${minutes} minutes`, async
     for (const [index, window] of windows.entries()) {
       const name = `window ${index + 1} task ${rounds}`;
       // The add card keeps its name field focused after each task.
-      await x11("xdotool", ["windowactivate", "--sync", window]);
-      await x11("xdotool", ["type", "--delay", "15", name]);
-      await x11("xdotool", ["key", "Return"]);
+      await typeTask(window, name);
       typed.push(name);
       await sleep(1000);
     }
@@ -128,7 +103,7 @@ it(`two windows of one program on one data folder for ${minutes} minutes`, async
   }
 
   for (const window of windows) await requestClose(window);
-  const status = await waitForExit(program);
+  const status = await waitForExit(started);
   const stored = await readStorageOnDisk(dataHome);
   const final = check(stored.items);
   const missing = typed.filter((name) => !final.names.includes(name));

@@ -540,6 +540,60 @@ export async function startTwoWindows(dataHome: string) {
   return { program, firstWindow, otherWindow: windows.find((id) => id !== firstWindow)! };
 }
 
+// The colour of one pixel of a window, as "#rrggbb".
+async function pixelOf(window: string, at: { x: number; y: number }): Promise<string> {
+  const out = await x11("import", ["-window", window, "-crop", `1x1+${at.x}+${at.y}`, "+repage", "txt:-"]);
+  return /#[0-9A-Fa-f]{6}/.exec(out)?.[0]?.toLowerCase() ?? out;
+}
+
+// Two windows of one program on a fresh data folder under a window manager, each with
+// its add card open and its name field focused: ready to type tasks into in turn.
+export async function twoWindowsReadyToAdd(dataHome: string) {
+  // Where "Add Task" is at the window's opening size and how it looks once it takes
+  // clicks, measured in an automation session.
+  const probe = await launchApp();
+  let addAt: { x: number; y: number };
+  let ready: string;
+  try {
+    await waitForClickable(probe.driver, ".tasks-panel__add");
+    addAt = await probe.driver.executeScript(
+      `const box = document.querySelector(".tasks-panel__add").getBoundingClientRect();
+       return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+    );
+    ready = await pixelOf(probe.windowId, addAt);
+  } finally {
+    await probe.close();
+  }
+
+  await startWindowManager();
+  const { program, firstWindow, otherWindow } = await startTwoWindows(dataHome);
+  const windows = [firstWindow, otherWindow];
+  for (const window of windows) {
+    // Raised, so its pixels are its own, and the pointer off the button, so it shows
+    // without its hover colour. The loading overlay covers the button for the page's
+    // first second, and a busy machine may take longer to load the page.
+    await x11("xdotool", ["windowactivate", "--sync", window]);
+    await x11("xdotool", ["mousemove", "0", "0"]);
+    let seen = "";
+    await waitFor(
+      "the add button to show in the product's window",
+      async () => (seen = await pixelOf(window, addAt)) === ready,
+      { timeoutMs: 30_000 },
+    ).catch((error: Error) => {
+      throw new Error(`${error.message}: ${seen} where the automation build showed ${ready}`);
+    });
+    await x11("xdotool", ["mousemove", "--window", window, String(addAt.x), String(addAt.y), "click", "1"]);
+  }
+  return { program, windows };
+}
+
+// Types a task's name into a window whose add card has its name field focused, and adds it.
+export async function typeTask(window: string, name: string): Promise<void> {
+  await x11("xdotool", ["windowactivate", "--sync", window]);
+  await x11("xdotool", ["type", "--delay", "15", name]);
+  await x11("xdotool", ["key", "Return"]);
+}
+
 // The storage database as it is on disk, read without the program.
 export async function readStorageOnDisk(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
   return JSON.parse(await x11(python, [path.join(here, "helpers", "read_storage.py"), path.join(dataHome, "com.fokusari.dev")]));

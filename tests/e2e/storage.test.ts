@@ -13,11 +13,10 @@ import {
   requestClose,
   sleep,
   startTwoWindows,
-  startWindowManager,
+  twoWindowsReadyToAdd,
+  typeTask,
   waitFor,
-  waitForClickable,
   waitForExit,
-  x11,
 } from "./harness";
 
 const STORED_KEYS = ["autoStartBreaks", "autoStartPomodoros", "selectedTask", "tasks", "timers"];
@@ -85,37 +84,14 @@ describe("local storage", () => {
   });
 
   it("keeps every task added in turn in the two windows of one program", async () => {
-    // Where "Add Task" is at the window's opening size, measured in an automation session.
-    const probe = await launchApp();
-    let addAt: { x: number; y: number };
-    try {
-      await waitForClickable(probe.driver, ".tasks-panel__add");
-      addAt = await probe.driver.executeScript(
-        `const box = document.querySelector(".tasks-panel__add").getBoundingClientRect();
-         return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
-      );
-    } finally {
-      await probe.close();
-    }
-
-    await startWindowManager();
     const dataHome = freshDataHome();
-    const { program, firstWindow, otherWindow } = await startTwoWindows(dataHome);
-    const windows = [firstWindow, otherWindow];
-    // The loading overlay takes no clicks for the page's first second.
-    await sleep(2000);
-    for (const window of windows) {
-      await x11("xdotool", ["windowactivate", "--sync", window]);
-      await x11("xdotool", ["mousemove", "--window", window, String(addAt.x), String(addAt.y), "click", "1"]);
-    }
+    const { program, windows } = await twoWindowsReadyToAdd(dataHome);
     // The add card keeps its name field focused after each task.
     const names: string[] = [];
     for (let round = 0; round < 3; round++) {
       for (const [index, window] of windows.entries()) {
         const name = `window ${index + 1} task ${round}`;
-        await x11("xdotool", ["windowactivate", "--sync", window]);
-        await x11("xdotool", ["type", "--delay", "15", name]);
-        await x11("xdotool", ["key", "Return"]);
+        await typeTask(window, name);
         names.push(name);
         // A person's pace: the other window hears of the write before it writes.
         await sleep(400);
