@@ -5,7 +5,8 @@
 // emptied when its clip ended (src removed, load()), or on an element whose clip is
 // over, played again from its start. Reports the web process's PSS every 20 plays
 // and the growth per 100 plays after the first 20 (one-time costs such as the
-// decoders' libraries come with the first plays).
+// decoders' libraries come with the first plays). RELIABILITY_CLIP names another clip,
+// RELIABILITY_STRATEGIES a subset of the three ways.
 //   RELIABILITY_PLAYS=200 npx vitest run --config bench/reliability.vitest.config.ts \
 //     bench/reliability-audio.bench.ts
 import { copyFileSync, mkdtempSync } from "node:fs";
@@ -17,6 +18,7 @@ import { automationBinary, type LaunchedApp, launchApp, pageEval, sleep } from "
 import { memoryOf } from "./reliability-processes";
 
 const plays = Number(process.env.RELIABILITY_PLAYS ?? 200);
+const clip = process.env.RELIABILITY_CLIP ?? "/sounds/end.mp3";
 const strategies = (process.env.RELIABILITY_STRATEGIES ?? "dropped,emptied,reused").split(",");
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-audio-")), "fokusari-automation");
 copyFileSync(automationBinary(), binary);
@@ -27,14 +29,14 @@ afterAll(async () => app?.close());
 const web = (pid: number) => memoryOf(pid).filter((process) => process.name.startsWith("WebKitWebProces"));
 const webMiB = (pid: number, field: "rssKiB" | "pssKiB") => web(pid).reduce((sum, process) => sum + process[field], 0) / 1024;
 
-it.each(strategies)(`plays the end clip ${plays} times, two at a time, each element %s after it ended`, async (strategy) => {
+it.each(strategies)(`plays ${clip} ${plays} times, two at a time, each element %s after it ended`, async (strategy) => {
   app = await launchApp({ binary });
   await app.driver.manage().setTimeouts({ script: 120_000 });
   await sleep(3000);
   const samples = [{ plays: 0, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") }];
   await pageEval(
     app.driver,
-    `const url = URL.createObjectURL(await (await fetch("/sounds/end.mp3")).blob());
+    `const url = URL.createObjectURL(await (await fetch(${JSON.stringify(clip)})).blob());
      const idle = [];
      window.playPair = () => Promise.all([0, 1].map(async () => {
        const audio = ${JSON.stringify(strategy)} === "reused" && idle.pop() || new Audio(url);

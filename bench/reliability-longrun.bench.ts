@@ -90,15 +90,18 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   }
   await sample(minute);
 
-  // The periods that should have ended, with a margin for the last one.
+  // The periods that should have ended, with a margin for the last one; a notification
+  // seen within that margin is left out of the comparison as well.
+  const cutoffMs = minutes * 60_000 - 3_000;
   const expected: { atMs: number; body: string | undefined }[] = [];
-  for (let k = 0; 60_000 + k * periodMs < minutes * 60_000 - 3_000; k += 1) {
+  for (let k = 0; 60_000 + k * periodMs < cutoffMs; k += 1) {
     const mode = cycle[k % cycle.length]!;
     const focusCount = Math.floor(k / 2) + 1;
     const body = mode === "Pomodoro" ? (focusCount % 4 === 0 ? "Time for a long break!" : "Time for a short break!") : bodies[mode];
     expected.push({ atMs: 60_000 + k * periodMs, body });
   }
   const expectedNotifications = expected.filter((end) => end.body !== undefined);
+  while (seen.length > 0 && seen.at(-1)!.atMs >= cutoffMs) seen.pop();
   const lateness = seen.map((got, index) => got.atMs - (expectedNotifications[index]?.atMs ?? Number.NaN));
   // Each tick is armed after the previous one ran, so lateness accumulates by design;
   // a missed or doubled end shows as a jump between neighbours instead.
