@@ -1,7 +1,7 @@
 // A long day on the simulated clock: ten thousand one-minute periods back to back
 // with auto-start, every cue and page observer attached and a task selected. What
 // must hold after hours is that nothing piles up (timers, observers, listeners,
-// players, blob URLs) and that every period ends with exactly its cues.
+// clip sources, decodes) and that every period ends with exactly its cues.
 import { describe, expect, it } from "vitest";
 
 import { createApp } from "./app";
@@ -34,23 +34,29 @@ const settle = () => new Promise<void>((resolve) => setImmediate(resolve));
 function startLongRun() {
   const fake = createFakePorts({ now: Date.UTC(2026, 0, 5, 8, 0, 0) });
 
-  // The real clip adapter over a counting backend, so players it keeps are seen.
-  const audio = { fetches: 0, objectUrls: 0, players: 0, playing: 0, played: new Map<string, number>() };
+  // The real clip adapter over a counting backend, so sources it leaves sounding are seen.
+  const audio = { fetches: 0, decodes: 0, sources: 0, playing: 0, rendering: false, played: new Map<string, number>() };
   const clips = createBrowserAudio({
-    fetch: async () => {
+    fetch: async (path) => {
       audio.fetches++;
-      return new Response("clip");
+      return new Response(path);
     },
-    createObjectURL: () => `blob:clip-${++audio.objectUrls}`,
-    createPlayer: (url) => {
-      audio.players++;
-      return {
-        play: () => {
-          audio.playing++;
-          audio.played.set(url, (audio.played.get(url) ?? 0) + 1);
-          return Promise.resolve().then(() => void audio.playing--);
-        },
-      };
+    output: {
+      decode: async (data) => {
+        audio.decodes++;
+        return new TextDecoder().decode(data);
+      },
+      start: (clip, ended) => {
+        audio.sources++;
+        audio.playing++;
+        audio.played.set(clip, (audio.played.get(clip) ?? 0) + 1);
+        void Promise.resolve().then(() => {
+          audio.playing--;
+          ended();
+        });
+      },
+      resume: async () => void (audio.rendering = true),
+      suspend: async () => void (audio.rendering = false),
     },
   });
   // The fake's recorder would keep every title; only the last one matters here.
@@ -116,10 +122,11 @@ describe("a long run", () => {
     expect(maxPending).toBe(1);
     expect(ports.clock.pending()).toBe(1);
     expect(run.registrations).toEqual({ observers: 0, listeners: 0 });
-    // Each clip is fetched once; every player finished and was let go.
+    // Each clip is fetched and decoded once; every source finished and the output rests.
     expect(audio.fetches).toBe(4);
-    expect(audio.objectUrls).toBe(4);
+    expect(audio.decodes).toBe(4);
     expect(audio.playing).toBe(0);
+    expect(audio.rendering).toBe(false);
     expect(maxPlaying).toBeLessThanOrEqual(2);
 
     // Cues per kind match the periods: 5000 focus periods (one in four before a long
@@ -135,7 +142,7 @@ describe("a long run", () => {
     });
     const plays = [...audio.played.values()].reduce((a, b) => a + b, 0);
     expect(plays).toBe(PERIODS * 2 + 1); // a start and an end clip per period, and the next start
-    expect(audio.players).toBe(plays);
+    expect(audio.sources).toBe(plays);
 
     // Every period credited the selected task, and the store says so.
     const counter = app.counter.get();

@@ -1,5 +1,5 @@
 // Test-only observation, built into the automation executable alone: records the
-// page's fetches and media plays in window.fokusariAutomation, so end-to-end tests
+// page's fetches and clip plays in window.fokusariAutomation, so end-to-end tests
 // see which clips the page loaded and played without changing the page.
 (() => {
   "use strict";
@@ -18,16 +18,41 @@
     return fetch.call(this, input, init);
   };
 
-  const play = HTMLMediaElement.prototype.play;
-  HTMLMediaElement.prototype.play = function () {
-    const entry = { src: this.currentSrc || this.src, outcome: "pending", ended: false };
+  // Clips play through Web Audio: bytes fetched, decoded once, then a one-shot
+  // source per play. Follow each decoded sound back to the URL its bytes came from.
+  const urlOfBytes = new WeakMap();
+  const urlOfSound = new WeakMap();
+  const contexts = new Set();
+  Object.defineProperty(record, "audioStates", {
+    enumerable: true,
+    get: () => [...contexts].map((context) => context.state),
+  });
+
+  const arrayBuffer = Response.prototype.arrayBuffer;
+  Response.prototype.arrayBuffer = function () {
+    const url = this.url;
+    return arrayBuffer.call(this).then((bytes) => {
+      urlOfBytes.set(bytes, url);
+      return bytes;
+    });
+  };
+
+  const decode = BaseAudioContext.prototype.decodeAudioData;
+  BaseAudioContext.prototype.decodeAudioData = function (bytes, ...rest) {
+    contexts.add(this);
+    const url = urlOfBytes.get(bytes) ?? "unknown";
+    return decode.call(this, bytes, ...rest).then((sound) => {
+      urlOfSound.set(sound, url);
+      return sound;
+    });
+  };
+
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const state = this.context.state;
+    const entry = { src: urlOfSound.get(this.buffer) ?? "unknown", outcome: state === "running" ? "played" : `context ${state}`, ended: false };
     add(record.plays, entry);
     this.addEventListener("ended", () => (entry.ended = true), { once: true });
-    const result = play.call(this);
-    result.then(
-      () => (entry.outcome = "played"),
-      (error) => (entry.outcome = String(error)),
-    );
-    return result;
+    return start.apply(this, args);
   };
 })();

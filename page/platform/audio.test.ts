@@ -2,67 +2,104 @@ import { describe, expect, it } from "vitest";
 
 import { createBrowserAudio, type AudioBackend } from "./audio";
 
-/** A backend that serves a fixed set of files and records what the adapter did with them. */
-function fakeBackend(files: Record<string, string>, refusePlay = false) {
+/**
+ * A backend serving a fixed set of files on an output that records, in order, what
+ * the adapter asked of it. Decoding turns the bytes into their text; each started
+ * source gets a number and can be ended by hand.
+ */
+function fakeBackend(files: Record<string, string>) {
+  const log: string[] = [];
   const fetched: string[] = [];
-  const played: string[] = [];
-  let players = 0;
-  const failing = new Set<string>();
-  const backend: AudioBackend = {
+  const sources: (() => void)[] = [];
+  const failing = { fetch: new Set<string>(), decode: false, resume: false };
+  const backend: AudioBackend<string> = {
     async fetch(path) {
       fetched.push(path);
-      if (failing.has(path)) throw new TypeError("network down");
+      if (failing.fetch.has(path)) throw new TypeError("network down");
       const body = files[path];
-      return body === undefined
-        ? new Response("not found", { status: 404 })
-        : new Response(body, { headers: { "Content-Type": "audio/mpeg" } });
+      return body === undefined ? new Response("not found", { status: 404 }) : new Response(body);
     },
-    createObjectURL: (blob) => `blob:${blob.size}:${blob.type}`,
-    createPlayer(url) {
-      const id = ++players;
-      return {
-        play: async () => {
-          if (refusePlay) throw new DOMException("refused", "NotAllowedError");
-          played.push(`${id} ${url}`);
-        },
-      };
+    output: {
+      async decode(data) {
+        log.push("decode");
+        if (failing.decode) throw new DOMException("bad data", "EncodingError");
+        return new TextDecoder().decode(data);
+      },
+      start(clip, ended) {
+        log.push(`start ${sources.length} ${clip}`);
+        sources.push(ended);
+      },
+      async resume() {
+        log.push("resume");
+        if (failing.resume) throw new DOMException("refused", "NotAllowedError");
+      },
+      async suspend() {
+        log.push("suspend");
+      },
     },
   };
-  return { backend, fetched, played, failing };
+  return { backend, log, fetched, sources, failing };
 }
 
 describe("browser audio", () => {
-  it("fetches a clip once and plays each load from a fresh player on a blob URL", async () => {
-    const { backend, fetched, played } = fakeBackend({ "/sounds/end.mp3": "abcd" });
+  it("fetches a clip once, decodes it on its first play and plays each play on a new source", async () => {
+    const { backend, log, fetched } = fakeBackend({ "/sounds/end.mp3": "end" });
     const audio = createBrowserAudio(backend);
 
     const unplayed = audio.load("/sounds/end.mp3");
-    await audio.load("/sounds/end.mp3").play();
-    await audio.load("/sounds/end.mp3").play();
-
-    expect(unplayed).toBeDefined();
+    await Promise.resolve();
     expect(fetched).toEqual(["/sounds/end.mp3"]);
-    expect(played).toEqual(["1 blob:4:audio/mpeg", "2 blob:4:audio/mpeg"]);
+    expect(log).toEqual([]);
+
+    await audio.load("/sounds/end.mp3").play();
+    await unplayed.play();
+    expect(fetched).toEqual(["/sounds/end.mp3"]);
+    expect(log).toEqual(["decode", "resume", "start 0 end", "resume", "start 1 end"]);
   });
 
-  it("rejects the play of a clip that cannot be had, and fetches it again next time", async () => {
-    const { backend, fetched, played, failing } = fakeBackend({ "/sounds/end.mp3": "abcd" });
+  it("renders only while a clip sounds: suspends when the last overlapping clip ends", async () => {
+    const { backend, log, sources } = fakeBackend({ "/sounds/end.mp3": "end", "/sounds/start.m4a": "start" });
+    const audio = createBrowserAudio(backend);
+
+    await audio.load("/sounds/end.mp3").play();
+    await audio.load("/sounds/start.m4a").play();
+    sources[0]!();
+    expect(log.at(-1)).toBe("start 1 start");
+    sources[1]!();
+    expect(log.at(-1)).toBe("suspend");
+
+    await audio.load("/sounds/start.m4a").play();
+    sources[2]!();
+    expect(log.filter((entry) => entry === "suspend")).toHaveLength(2);
+  });
+
+  it("rejects the play of a clip that cannot be had, and fetches and decodes it again next time", async () => {
+    const { backend, log, fetched, failing } = fakeBackend({ "/sounds/end.mp3": "end" });
     const audio = createBrowserAudio(backend);
 
     await expect(audio.load("/sounds/missing.mp3").play()).rejects.toThrow("HTTP 404");
-    failing.add("/sounds/end.mp3");
+    failing.fetch.add("/sounds/end.mp3");
     await expect(audio.load("/sounds/end.mp3").play()).rejects.toThrow("network down");
-    failing.delete("/sounds/end.mp3");
+    failing.fetch.delete("/sounds/end.mp3");
+    failing.decode = true;
+    await expect(audio.load("/sounds/end.mp3").play()).rejects.toThrow("bad data");
+    failing.decode = false;
     await audio.load("/sounds/end.mp3").play();
 
-    expect(fetched).toEqual(["/sounds/missing.mp3", "/sounds/end.mp3", "/sounds/end.mp3"]);
-    expect(played).toEqual(["1 blob:4:audio/mpeg"]);
+    expect(fetched.filter((path) => path === "/sounds/end.mp3")).toHaveLength(3);
+    expect(log).toEqual(["decode", "decode", "resume", "start 0 end"]);
   });
 
-  it("passes a refused play on as a rejection", async () => {
-    const { backend } = fakeBackend({ "/sounds/start.m4a": "x" }, true);
-    await expect(createBrowserAudio(backend).load("/sounds/start.m4a").play()).rejects.toThrow(
-      "refused",
-    );
+  it("passes a refused output on as a rejection and still suspends after the next clip", async () => {
+    const { backend, log, sources, failing } = fakeBackend({ "/sounds/start.m4a": "start" });
+    const audio = createBrowserAudio(backend);
+
+    failing.resume = true;
+    await expect(audio.load("/sounds/start.m4a").play()).rejects.toThrow("refused");
+    failing.resume = false;
+    await audio.load("/sounds/start.m4a").play();
+    sources[0]!();
+
+    expect(log).toEqual(["decode", "resume", "suspend", "resume", "start 0 start", "suspend"]);
   });
 });

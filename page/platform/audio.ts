@@ -1,87 +1,120 @@
-// Plays the page's clips. WebKit's media player refuses URLs of the app's own
-// scheme, so each clip is fetched once from the app origin and then played from a
-// blob: URL that lives as long as the page.
+// Plays the page's clips through Web Audio: each clip is fetched once from the app
+// origin, decoded once on its first play, and every play starts a new one-shot
+// source on that decoded sound. Media elements were tried first: each one builds a
+// media pipeline, and over one-minute periods the web process grew by about a
+// megabyte a minute with a new element per play and still by half that with the
+// elements reused. A source node on a decoded buffer holds no pipeline of its own.
 import type { AudioPort } from "./ports";
 
-export interface AudioBackend {
+/** The audio output the clips play on; `Clip` is a decoded sound. */
+export interface ClipOutput<Clip> {
+  decode(data: ArrayBuffer): Promise<Clip>;
+  /** Starts the clip on a new source now; `ended` runs once it has sounded to its end. */
+  start(clip: Clip, ended: () => void): void;
+  /** The output renders only between resume and suspend. */
+  resume(): Promise<void>;
+  suspend(): Promise<void>;
+}
+
+export interface AudioBackend<Clip = unknown> {
   fetch(path: string): Promise<Response>;
-  createObjectURL(blob: Blob): string;
-  /** A player for the URL that is free to play it from its start now. */
-  createPlayer(url: string): { play(): Promise<void> };
+  output: ClipOutput<Clip>;
 }
 
 /**
- * Players on media elements, each element kept for its clip once the clip is over
- * and played again from its start by a later play of that clip. Every new element
- * builds a media pipeline, and the web process does not give a finished pipeline's
- * memory back: with a new element per play, an hour of one-minute periods left the
- * web process about 1.5 MiB a minute larger, even with each element emptied. An
- * element still sounding is never taken, so clips still overlap and play to their
- * end. An element that failed is emptied and dropped.
+ * One AudioContext, made on the first decode (so a page that never plays a clip
+ * never opens an audio output). It renders only while a clip sounds: a running
+ * context keeps an audio thread busy even in silence.
  */
-export function createElementPool(newElement: (url: string) => HTMLAudioElement = (url) => new Audio(url)) {
-  const idle = new Map<string, HTMLAudioElement[]>();
-  const idleFor = (url: string) => idle.get(url) ?? idle.set(url, []).get(url)!;
-
-  return (url: string) => ({
-    play: async () => {
-      const audio = idleFor(url).pop() ?? newElement(url);
-      const over = new AbortController();
-      const finish = (reusable: boolean) => {
-        if (over.signal.aborted) return;
-        over.abort();
-        if (reusable) {
-          idleFor(url).push(audio);
-        } else {
-          audio.removeAttribute("src");
-          audio.load();
-        }
-      };
-      audio.addEventListener("ended", () => finish(true), { signal: over.signal });
-      audio.addEventListener("error", () => finish(false), { signal: over.signal });
-      audio.currentTime = 0;
-      try {
-        await audio.play();
-      } catch (error) {
-        // Refused before it sounded (autoplay policy, for one): free for the next play.
-        finish(true);
-        throw error;
-      }
+export function createWebAudioOutput(): ClipOutput<AudioBuffer> {
+  let context: AudioContext | undefined;
+  const audioContext = () => (context ??= new AudioContext());
+  return {
+    decode: (data) => audioContext().decodeAudioData(data),
+    start(clip, ended) {
+      const source = new AudioBufferSourceNode(audioContext(), { buffer: clip });
+      source.connect(audioContext().destination);
+      source.addEventListener(
+        "ended",
+        () => {
+          source.disconnect();
+          ended();
+        },
+        { once: true },
+      );
+      source.start();
     },
-  });
+    resume: () => audioContext().resume(),
+    suspend: () => audioContext().suspend(),
+  };
 }
 
-const browserBackend = (): AudioBackend => ({
+const browserBackend = (): AudioBackend<AudioBuffer> => ({
   fetch: (path) => fetch(path),
-  createObjectURL: (blob) => URL.createObjectURL(blob),
-  createPlayer: createElementPool(),
+  output: createWebAudioOutput(),
 });
 
-export function createBrowserAudio(backend: AudioBackend = browserBackend()): AudioPort {
-  const clips = new Map<string, Promise<string>>();
+export function createBrowserAudio<Clip>(backend: AudioBackend<Clip>): AudioPort;
+export function createBrowserAudio(): AudioPort;
+export function createBrowserAudio(backend: AudioBackend<unknown> = browserBackend()): AudioPort {
+  const { output } = backend;
+  // Per path: the fetched bytes (from the first load) and the decoded sound (from
+  // the first play). A failure forgets both, so a later cue tries again instead of
+  // staying silent; decoding takes the bytes over, so they are fetched anew too.
+  const fetched = new Map<string, Promise<ArrayBuffer>>();
+  const decoded = new Map<string, Promise<unknown>>();
+  const forget = (path: string) => {
+    fetched.delete(path);
+    decoded.delete(path);
+  };
 
-  function clipUrl(path: string): Promise<string> {
-    const known = clips.get(path);
+  function bytes(path: string): Promise<ArrayBuffer> {
+    const known = fetched.get(path);
     if (known) return known;
-    const url = backend.fetch(path).then(async (response) => {
+    const data = backend.fetch(path).then((response) => {
       if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-      return backend.createObjectURL(await response.blob());
+      return response.arrayBuffer();
     });
-    clips.set(path, url);
-    // Forget a failed fetch, so that a later cue tries again instead of staying silent.
-    url.catch(() => {
-      if (clips.get(path) === url) clips.delete(path);
+    fetched.set(path, data);
+    data.catch(() => {
+      if (fetched.get(path) === data) forget(path);
     });
-    return url;
+    return data;
   }
+
+  function clip(path: string): Promise<unknown> {
+    const known = decoded.get(path);
+    if (known) return known;
+    const sound = bytes(path).then((data) => output.decode(data));
+    decoded.set(path, sound);
+    sound.catch(() => {
+      if (decoded.get(path) === sound) forget(path);
+    });
+    return sound;
+  }
+
+  let sounding = 0;
+  const ended = () => {
+    sounding -= 1;
+    // A refused suspend only leaves the output running; the next play resumes it anyway.
+    if (sounding === 0) output.suspend().catch(() => undefined);
+  };
 
   return {
     load(path) {
-      const url = clipUrl(path);
+      bytes(path).catch(() => undefined);
       return {
         // Async so that a refusal of any kind arrives as a rejected promise.
         play: async () => {
-          await backend.createPlayer(await url).play();
+          const sound = await clip(path);
+          sounding += 1;
+          try {
+            await output.resume();
+            output.start(sound, ended);
+          } catch (error) {
+            ended();
+            throw error;
+          }
         },
       };
     },

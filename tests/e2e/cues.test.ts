@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A focus period that runs out in the real program: the page's start and end clips
-// are fetched from the app origin once and played from blob: URLs, and the desktop
-// notification server receives one notification naming the break that follows.
+// are fetched from the app origin once and played through Web Audio, which renders
+// only while a clip sounds, and the desktop notification server receives one
+// notification naming the break that follows.
 // The automation build records the page's fetches and plays in window.fokusariAutomation.
-import { statSync } from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { By } from "selenium-webdriver";
 import { describe, expect, it } from "vitest";
-import { APP_ORIGIN, launchApp, pageEval, waitFor, waitForClickable, waitForPage } from "./harness";
-
-const sounds = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../page/assets/sounds");
-const clipSize = (name: string) => statSync(path.join(sounds, name)).size;
+import { APP_ORIGIN, launchApp, waitFor, waitForClickable, waitForPage } from "./harness";
 
 interface Play {
   src: string;
@@ -22,7 +17,10 @@ interface Play {
 interface Observed {
   fetches: string[];
   plays: Play[];
+  audioStates: string[];
 }
+
+const pathOf = (url: string) => new URL(url, APP_ORIGIN).pathname;
 
 describe("period cues", () => {
   it(
@@ -32,12 +30,6 @@ describe("period cues", () => {
       try {
         const { driver } = app;
         const observed = () => driver.executeScript<Observed>("return window.fokusariAutomation");
-        // Which clip a blob: URL holds, by its size and type.
-        const clipOf = (src: string) =>
-          pageEval<{ size: number; type: string }>(
-            driver,
-            `const blob = await (await fetch(${JSON.stringify(src)})).blob(); return { size: blob.size, type: blob.type };`,
-          );
 
         // The host grants permission shortly after start, without a prompt.
         await waitFor("notification permission", async () =>
@@ -51,15 +43,21 @@ describe("period cues", () => {
         await waitForPage(driver);
         const start = await waitForClickable(driver, 'button[aria-label="Start timer"]');
         expect(await driver.findElement(By.css("body")).getText()).toContain("01:00");
-        expect((await observed()).plays).toEqual([]);
+        // No audio output is opened before the first clip.
+        expect(await observed()).toMatchObject({ plays: [], audioStates: [] });
 
         await start.click();
         const [first] = await waitFor("the start clip", async () => {
           const { plays } = await observed();
           return plays.length === 1 && plays[0]!.outcome !== "pending" ? plays : undefined;
         });
-        expect(first).toMatchObject({ src: expect.stringMatching(/^blob:/), outcome: "played" });
-        expect(await clipOf(first!.src)).toEqual({ size: clipSize("start.m4a"), type: "audio/m4a" });
+        expect(first).toMatchObject({ outcome: "played" });
+        expect(pathOf(first!.src)).toBe("/sounds/start.m4a");
+        // Once the start clip is over the output stops rendering until the next clip.
+        await waitFor("the output to rest after the start clip", async () => {
+          const { plays, audioStates } = await observed();
+          return plays[0]!.ended && audioStates.join() === "suspended";
+        });
 
         const [notification] = await waitFor(
           "the notification at the end of the period",
@@ -86,12 +84,12 @@ describe("period cues", () => {
           { outcome: "played", ended: true },
           { outcome: "played", ended: true },
         ]);
-        expect(plays[1]!.src).toMatch(/^blob:/);
-        expect(await clipOf(plays[1]!.src)).toEqual({ size: clipSize("end.mp3"), type: "audio/mpeg" });
+        expect(pathOf(plays[1]!.src)).toBe("/sounds/end.mp3");
+        await waitFor("the output to rest after the end clip", async () => (await observed()).audioStates.join() === "suspended");
         expect(app.notifications()).toHaveLength(1);
 
-        // Each clip was fetched from the app origin once, however many players were made.
-        const clipFetches = fetches.filter((url) => url.includes("/sounds/")).map((url) => new URL(url, APP_ORIGIN).pathname);
+        // Each clip was fetched from the app origin once, however many times it played.
+        const clipFetches = fetches.filter((url) => url.includes("/sounds/")).map(pathOf);
         expect(clipFetches.sort()).toEqual(
           ["end.mp3", "long_break_start.m4a", "short_break_start.m4a", "start.m4a"].map((name) => `/sounds/${name}`),
         );
