@@ -42,14 +42,14 @@ function fakeBackend(files: Record<string, string>) {
 }
 
 describe("browser audio", () => {
-  it("fetches a clip once, decodes it on its first play and plays each play on a new source", async () => {
+  it("fetches and decodes a clip once, on its first load, and plays each play on a new source", async () => {
     const { backend, log, fetched } = fakeBackend({ "/sounds/end.mp3": "end" });
     const audio = createBrowserAudio(backend);
 
     const unplayed = audio.load("/sounds/end.mp3");
-    await Promise.resolve();
+    await new Promise((resolve) => setTimeout(resolve));
     expect(fetched).toEqual(["/sounds/end.mp3"]);
-    expect(log).toEqual([]);
+    expect(log).toEqual(["decode"]);
 
     await audio.load("/sounds/end.mp3").play();
     await unplayed.play();

@@ -1,6 +1,6 @@
-// Plays the page's clips through Web Audio: each clip is fetched once from the app
-// origin, decoded once on its first play, and every play starts a new one-shot
-// source on that decoded sound. Media elements were tried first: each one builds a
+// Plays the page's clips through Web Audio: each clip is fetched from the app origin
+// and decoded once, when the page first loads it, and every play starts a new
+// one-shot source on that decoded sound. Media elements were tried first: each one builds a
 // media pipeline, and over one-minute periods the web process grew by about a
 // megabyte a minute with a new element per play and still by half that with the
 // elements reused. A source node on a decoded buffer holds no pipeline of its own.
@@ -22,13 +22,20 @@ export interface AudioBackend<Clip = unknown> {
 }
 
 /**
- * One AudioContext, made on the first decode (so a page that never plays a clip
- * never opens an audio output). It renders only while a clip sounds: a running
- * context keeps an audio thread busy even in silence.
+ * One AudioContext, made on the first decode. It renders only while a clip sounds:
+ * a running context keeps an audio thread busy even in silence. It is suspended as
+ * soon as it is made; opening the output still completes in the background (about
+ * half a second here), so the first clip starts within milliseconds of its play.
  */
 export function createWebAudioOutput(): ClipOutput<AudioBuffer> {
   let context: AudioContext | undefined;
-  const audioContext = () => (context ??= new AudioContext());
+  const audioContext = () => {
+    if (!context) {
+      context = new AudioContext();
+      context.suspend().catch(() => undefined);
+    }
+    return context;
+  };
   return {
     decode: (data) => audioContext().decodeAudioData(data),
     start(clip, ended) {
@@ -58,9 +65,9 @@ export function createBrowserAudio<Clip>(backend: AudioBackend<Clip>): AudioPort
 export function createBrowserAudio(): AudioPort;
 export function createBrowserAudio(backend: AudioBackend<unknown> = browserBackend()): AudioPort {
   const { output } = backend;
-  // Per path: the fetched bytes (from the first load) and the decoded sound (from
-  // the first play). A failure forgets both, so a later cue tries again instead of
-  // staying silent; decoding takes the bytes over, so they are fetched anew too.
+  // Per path: the fetched bytes and the decoded sound, from the first load. A failure
+  // forgets both, so a later load tries again instead of staying silent; decoding
+  // takes the bytes over, so they are fetched anew too.
   const fetched = new Map<string, Promise<ArrayBuffer>>();
   const decoded = new Map<string, Promise<unknown>>();
   const forget = (path: string) => {
@@ -102,7 +109,9 @@ export function createBrowserAudio(backend: AudioBackend<unknown> = browserBacke
 
   return {
     load(path) {
-      bytes(path).catch(() => undefined);
+      // Decoded ahead, so a play is not held up by it (the first decode of a
+      // format takes a few hundred milliseconds).
+      clip(path).catch(() => undefined);
       return {
         // Async so that a refusal of any kind arrives as a rejected promise.
         play: async () => {

@@ -43,8 +43,11 @@ describe("period cues", () => {
         await waitForPage(driver);
         const start = await waitForClickable(driver, 'button[aria-label="Start timer"]');
         expect(await driver.findElement(By.css("body")).getText()).toContain("01:00");
-        // No audio output is opened before the first clip.
-        expect(await observed()).toMatchObject({ plays: [], audioStates: [] });
+        // The clips are decoded ahead and the audio output is open but at rest.
+        await waitFor("the output to be ready and at rest", async () => {
+          const { plays, audioStates } = await observed();
+          return plays.length === 0 && audioStates.join() === "suspended";
+        });
 
         await start.click();
         const [first] = await waitFor("the start clip", async () => {
