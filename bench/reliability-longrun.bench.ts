@@ -68,9 +68,12 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   const t0 = Date.now();
   const seen: { atMs: number; body: string }[] = [];
   const samples: Sample[] = [];
-  const sample = async (minute: number) => {
+  // The page is read only at the end: every WebDriver script call leaves memory in the
+  // web process (one call every 5 s grew it about 1 MiB a minute, none 0.2), which
+  // the run would count as the program's own.
+  const sample = async (minute: number, final = false) => {
     const processes = memoryOf(app!.pid);
-    samples.push({ minute, processes, rssMiB: totalMiB(processes, "rssKiB"), pssMiB: totalMiB(processes, "pssKiB"), page: await pageState() });
+    samples.push({ minute, processes, rssMiB: totalMiB(processes, "rssKiB"), pssMiB: totalMiB(processes, "pssKiB"), page: final ? await pageState() : "" });
     const last = samples.at(-1)!;
     console.log(`minute ${minute}: ${processes.length} processes, RSS ${last.rssMiB.toFixed(1)} MiB, PSS ${last.pssMiB.toFixed(1)} MiB, notifications ${seen.length}, page ${last.page}`);
   };
@@ -88,7 +91,7 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
     }
     await sleep(250);
   }
-  await sample(minute);
+  await sample(minute, true);
 
   // The periods that should have ended, with a margin for the last one; a notification
   // seen within that margin is left out of the comparison as well.

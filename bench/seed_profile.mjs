@@ -5,7 +5,7 @@
 // page's background shows after loading, and ends the program the ordinary way (so
 // storage is written).
 // Usage (environment: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_* of the data folder):
-//   node bench/seed_profile.mjs <automation binary> [focus minutes, default 1]
+//   node bench/seed_profile.mjs <automation binary> [focus minutes, default 1] [--auto-start-focus]
 // prints one JSON line on stdout.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
@@ -13,17 +13,19 @@ import { Builder, Capabilities } from "selenium-webdriver";
 
 const binary = process.argv[2];
 const focusMinutes = Number(process.argv[3] ?? 1);
+const autoStartFocus = process.argv[4] === "--auto-start-focus";
 if (!binary || !Number.isInteger(focusMinutes) || focusMinutes < 1 || focusMinutes > 90) {
   console.error("usage: seed_profile.mjs <automation binary> [focus minutes 1-90]");
   process.exit(2);
 }
 
 // One-minute periods and breaks that start by themselves: a focus period pressed by
-// play is followed by a short break that counts without a further press.
+// play is followed by a short break that counts without a further press (and, with
+// --auto-start-focus, by the next focus period, and so on).
 const stored = {
   timers: `{"Pomodoro":${focusMinutes},"Short Break":1,"Long Break":1,"LongBreakInterval":4}`,
   autoStartBreaks: "true",
-  autoStartPomodoros: "false",
+  autoStartPomodoros: String(autoStartFocus),
   tasks: JSON.stringify(
     ["Read chapter three", "Write the summary", "Review the exercises"].map((name, index) => ({
       id: `bench-task-${index + 1}`,
