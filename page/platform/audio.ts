@@ -65,37 +65,23 @@ export function createBrowserAudio<Clip>(backend: AudioBackend<Clip>): AudioPort
 export function createBrowserAudio(): AudioPort;
 export function createBrowserAudio(backend: AudioBackend<unknown> = browserBackend()): AudioPort {
   const { output } = backend;
-  // Per path: the fetched bytes and the decoded sound, from the first load. A failure
-  // forgets both, so a later load tries again instead of staying silent; decoding
-  // takes the bytes over, so they are fetched anew too.
-  const fetched = new Map<string, Promise<ArrayBuffer>>();
-  const decoded = new Map<string, Promise<unknown>>();
-  const forget = (path: string) => {
-    fetched.delete(path);
-    decoded.delete(path);
-  };
-
-  function bytes(path: string): Promise<ArrayBuffer> {
-    const known = fetched.get(path);
-    if (known) return known;
-    const data = backend.fetch(path).then((response) => {
-      if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-      return response.arrayBuffer();
-    });
-    fetched.set(path, data);
-    data.catch(() => {
-      if (fetched.get(path) === data) forget(path);
-    });
-    return data;
-  }
+  // Per path: the clip fetched and decoded, from the first load. A failure forgets it,
+  // so a later load tries again instead of staying silent.
+  const clips = new Map<string, Promise<unknown>>();
 
   function clip(path: string): Promise<unknown> {
-    const known = decoded.get(path);
+    const known = clips.get(path);
     if (known) return known;
-    const sound = bytes(path).then((data) => output.decode(data));
-    decoded.set(path, sound);
+    const sound = backend
+      .fetch(path)
+      .then((response) => {
+        if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+        return response.arrayBuffer();
+      })
+      .then((data) => output.decode(data));
+    clips.set(path, sound);
     sound.catch(() => {
-      if (decoded.get(path) === sound) forget(path);
+      if (clips.get(path) === sound) clips.delete(path);
     });
     return sound;
   }
