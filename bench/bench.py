@@ -193,12 +193,13 @@ def other_load():
         return load.read().split()[0]
 
 
-def seed_profile(desktop, automation, folder, focus_minutes):
+def seed_profile(desktop, automation, folder, focus_minutes, auto_start_focus=False):
     """A data folder with the benchmark's settings and tasks; returns the play button's
     centre in window coordinates."""
     os.makedirs(folder)
+    flags = ["--auto-start-focus"] if auto_start_focus else []
     seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"), automation,
-                             str(focus_minutes)], env=desktop.env(folder), capture_output=True, text=True,
+                             str(focus_minutes), *flags], env=desktop.env(folder), capture_output=True, text=True,
                             cwd=SOURCE, timeout=120)
     if seeded.returncode != 0 or not seeded.stdout.strip():
         raise RuntimeError(f"seeding failed: {seeded.stderr[-1500:]}")

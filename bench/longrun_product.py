@@ -13,14 +13,13 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import SOURCE, press  # noqa: E402
+from bench import SOURCE, press, seed_profile  # noqa: E402
 from desktop import Desktop, find_window, launch, memory, process_name, process_tree, stop_group  # noqa: E402
 
 
@@ -45,20 +44,15 @@ def main():
     process = None
     try:
         home = os.path.join(work, "home")
-        os.makedirs(home)
-        seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"),
-                                 os.path.join(args.build, "host", "fokusari-automation"), "1", "--auto-start-focus"],
-                                env=desktop.env(home), capture_output=True, text=True, cwd=SOURCE, timeout=120)
-        if seeded.returncode != 0 or not seeded.stdout.strip():
-            raise RuntimeError(f"seeding failed: {seeded.stderr[-1500:]}")
-        layout = json.loads(seeded.stdout.strip().splitlines()[-1])
+        play = seed_profile(desktop, os.path.join(args.build, "host", "fokusari-automation"), home, 1,
+                            auto_start_focus=True)
         # A private copy, so a rebuild during the run cannot touch the program under test.
         binary = os.path.join(work, "fokusari")
         shutil.copy2(os.path.join(args.build, "host", "fokusari"), binary)
         process, _ = launch(desktop, [binary], home)
         window = find_window(desktop, process.pid)
         time.sleep(3)
-        start = press(desktop, window, (layout["play"]["x"], layout["play"]["y"]))
+        start = press(desktop, window, play)
 
         samples = []
         for minute in range(args.minutes + 1):
