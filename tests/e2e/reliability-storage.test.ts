@@ -6,7 +6,7 @@
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, freshDataHome, launchApp, waitFor } from "./harness";
+import { type LaunchedApp, freshDataHome, launchApp, screenshot, waitFor } from "./harness";
 
 // A stored text, or a page-side expression that builds one (for texts WebDriver's
 // JSON cannot carry, such as unpaired surrogates, or that are too big to send).
@@ -177,8 +177,11 @@ describe("damaged stored data", () => {
     expect(stored.autoStartBreaks).toBe(String(want.autoStartBreaks));
     expect(stored.selected).toBe(want.selected);
     expect(stored.backups).toEqual(Object.fromEntries(want.backups.map((key) => [key, true])));
+    const kept = want.ids[0] === "10000 tasks" ? 10_000 : want.ids.length;
+    // A long list draws only the rows near the viewport (see the test after this table).
     const rows = await driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
-    expect(rows).toBe(want.ids[0] === "10000 tasks" ? 10_000 : want.ids.length);
+    if (kept > 100) expect(rows).toBeLessThan(100);
+    else expect(rows).toBe(kept);
 
     // Play toggles.
     const play = driver.findElement(By.css(".play-button"));
@@ -195,11 +198,91 @@ describe("damaged stored data", () => {
       () =>
         driver.executeScript<boolean>(`
           const tasks = JSON.parse(localStorage.getItem("tasks"));
-          return tasks.length === arguments[0] + 1 && tasks.at(-1).name === "Added after damage";`, rows),
-      { timeoutMs: 60_000 },
+          return tasks.length === arguments[0] + 1 && tasks.at(-1).name === "Added after damage";`, kept),
     );
-    // Ten thousand rows take a while on a loaded two-core machine.
-  }, 240_000);
+  }, 120_000);
+
+  it("10,000 stored tasks: takes a click at once, and every task stays reachable by scrolling, pointer and keyboard", async () => {
+    const started = Date.now();
+    await restartWith(driver, { ...GOOD, tasks: manyTasks, selectedTask: JSON.stringify(task("t9999", "Task 9999", 20)) });
+    console.log(`${Date.now() - started} ms from reload to a page that takes clicks`);
+    const play = driver.findElement(By.css(".play-button"));
+    await play.click();
+    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
+    await waitFor("the timer to count", async () => (await time(driver)) !== "30:00");
+    await play.click();
+
+    /** The list as a screen reader gets it, and the names of the rows drawn. */
+    const list = () =>
+      driver.executeScript<{ role: string; sizes: string[]; positions: number[]; names: string[]; spacersHidden: boolean }>(`
+        const list = document.querySelector('.tasks-panel__list');
+        const items = [...list.children].filter((child) => child.getAttribute('role') === 'listitem');
+        return {
+          role: list.getAttribute('role'),
+          sizes: [...new Set(items.map((item) => item.getAttribute('aria-setsize')))],
+          positions: items.map((item) => Number(item.getAttribute('aria-posinset'))),
+          names: items.map((item) => item.querySelector('.task-row__name')?.textContent),
+          spacersHidden: [...list.children].every((child) => child.getAttribute('role') === 'listitem' || child.getAttribute('aria-hidden') === 'true'),
+        };`);
+    const atStart = await list();
+    expect(atStart).toMatchObject({ role: "list", sizes: ["10000"], spacersHidden: true });
+    expect(atStart.positions.length).toBeLessThan(100);
+    expect(atStart.positions.slice(0, 3)).toEqual([1, 2, 3]);
+    expect(atStart.positions.at(-1)).toBe(10_000);
+    expect(atStart.names.map((name, i) => name === `Task ${atStart.positions[i]! - 1}`).every(Boolean)).toBe(true);
+    // The current task is shown, and the summary counts every task: 10,000 estimates of 1 to 20.
+    expect(await driver.findElement(By.css(".status-message")).getText()).toBe("Task 9999");
+    expect((await driver.findElement(By.css(".tasks-summary__total")).getText()).trim()).toBe("105000");
+
+    // To the end with the keyboard, as a person would: End scrolls the page.
+    await driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
+    await driver.actions().sendKeys(Key.END).perform();
+    const nextToLast = await waitFor("the rows at the end to be drawn", async () => {
+      const [row] = await driver.findElements(By.xpath('//button[contains(@class,"task-row__name")][.="Task 9998"]'));
+      return row;
+    });
+    expect(await driver.executeScript("return window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1")).toBe(true);
+    // The last rows sit above the summary, in order, with no gap left by the spacers.
+    const layout = await driver.executeScript<{ rows: number[]; summary: number }>(`
+      const rows = [...document.querySelectorAll('.task-row')].slice(-3).map((row) => row.getBoundingClientRect());
+      return { rows: rows.map((box, i) => i ? Math.round(box.top - rows[i - 1].bottom) : 0), summary: document.querySelector('.tasks-summary').getBoundingClientRect().top - rows[2].bottom };`);
+    expect(layout.rows).toEqual([0, 8, 8]);
+    expect(layout.summary).toBeGreaterThan(0);
+    expect(layout.summary).toBeLessThan(100);
+
+    // The pointer selects and ticks off tasks at the end of the list.
+    await nextToLast.click();
+    await waitFor("Task 9998 to be current", async () => (await driver.findElement(By.css(".status-message")).getText()) === "Task 9998");
+    expect(
+      await driver.executeScript(`return getComputedStyle(document.querySelector('.task-row--current')).borderLeftColor`),
+    ).toBe("rgb(255, 0, 0)");
+    await driver.findElement(By.css('[aria-label="Completed: Task 9999"]')).click();
+    await waitFor("the tick to be stored", () =>
+      driver.executeScript<boolean>(`return JSON.parse(localStorage.getItem("tasks"))[9999].isCompleted === false
+        && JSON.parse(localStorage.getItem("selectedTask")).id === "t9998"`),
+    );
+
+    // Shift+Tab walks back row by row; Tab from the options button enters the list at
+    // its first task even while the page shows its last.
+    const focused = () => driver.executeScript<string>("const e = document.activeElement; return e.getAttribute('aria-label') ?? e.textContent");
+    const back = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    // (WebKit's driver drops a Shift+Tab that comes first after a click or a focus by script.)
+    await driver.executeScript(`document.querySelector('[aria-label="Edit Task 9998"]').focus()`);
+    await driver.actions().sendKeys(Key.TAB).perform();
+    expect(await focused()).toBe("Completed: Task 9999");
+    await back();
+    expect(await focused()).toBe("Edit Task 9998");
+    await back();
+    expect(await focused()).toBe("Task 9998");
+    for (let i = 0; i < 29; i++) await back();
+    expect(await focused()).toBe("Edit Task 9988");
+    await driver.executeScript(`document.querySelector('button[aria-label="Task options"]').focus({ preventScroll: true })`);
+    await driver.actions().sendKeys(Key.TAB).perform();
+    expect(await focused()).toBe("Completed: Task 0");
+    await driver.actions().sendKeys(Key.TAB, Key.TAB, Key.TAB).perform();
+    expect(await focused()).toBe("Completed: Task 1");
+    await screenshot("tasks-10000");
+  }, 120_000);
 
   it("keeps unpaired surrogates in a task name across a restart of the program", async () => {
     const dataHome = freshDataHome();

@@ -1,5 +1,5 @@
 import { memo } from "preact/compat";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useRef } from "preact/hooks";
 
 import type { Task } from "../../tasks/task-types";
 import { useApp } from "../hooks";
@@ -10,6 +10,12 @@ import "./TaskRow.css";
 export interface TaskRowProps {
   task: Task;
   isCurrent: boolean;
+  /** In edit mode. Kept by the list, which must keep an edited row drawn. */
+  editing: boolean;
+  setEditing(id: string, editing: boolean): void;
+  /** Count and position (from 1), given when the list draws only some of its rows. */
+  setSize?: number;
+  posInSet?: number;
 }
 
 /**
@@ -17,9 +23,8 @@ export interface TaskRowProps {
  * only when its own props change: the list re-renders for a change to any task, and
  * a list of thousands must not redraw every row for each.
  */
-export const TaskRow = memo(function TaskRow({ task, isCurrent }: TaskRowProps) {
+export const TaskRow = memo(function TaskRow({ task, isCurrent, editing, setEditing, setSize, posInSet }: TaskRowProps) {
   const app = useApp();
-  const [editing, setEditing] = useState(false);
   // After the edit card closes, the keyboard user lands back on the edit button.
   const returnFocus = useRef(false);
   const editButton = useRef<HTMLButtonElement>(null);
@@ -33,12 +38,12 @@ export const TaskRow = memo(function TaskRow({ task, isCurrent }: TaskRowProps) 
 
   if (editing) {
     return (
-      <div role="listitem">
+      <div role="listitem" aria-setsize={setSize} aria-posinset={posInSet}>
         <EditTaskCard
           task={task}
           closeEditTask={() => {
             returnFocus.current = true;
-            setEditing(false);
+            setEditing(task.id, false);
           }}
         />
       </div>
@@ -51,7 +56,12 @@ export const TaskRow = memo(function TaskRow({ task, isCurrent }: TaskRowProps) 
   const label = task.name === "" ? "unnamed task" : task.name;
 
   return (
-    <div role="listitem" class={`task-row${isCurrent ? " task-row--current" : ""}`}>
+    <div
+      role="listitem"
+      class={`task-row${isCurrent ? " task-row--current" : ""}`}
+      aria-setsize={setSize}
+      aria-posinset={posInSet}
+    >
       <div class="task-row__main">
         <button
           type="button"
@@ -84,7 +94,7 @@ export const TaskRow = memo(function TaskRow({ task, isCurrent }: TaskRowProps) 
           type="button"
           class="task-row__edit"
           aria-label={`Edit ${label}`}
-          onClick={() => setEditing(true)}
+          onClick={() => setEditing(task.id, true)}
         >
           <Icon name="DotsThreeOutlineVertical" size={24} weight="fill" color="#000000" />
         </button>

@@ -1,13 +1,14 @@
 // @vitest-environment happy-dom
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createApp } from "../../app";
 import type { App } from "../../app-types";
 import { createFakePorts } from "../../platform/fakes";
 import type { Task } from "../../tasks/task-types";
 import { AppContext } from "../hooks";
+import { OVERSCAN_PX, ROW_ESTIMATE_PX as ROW, WINDOW_FROM } from "./row-window";
 import { MENU_CLOSE_MS } from "./TaskOptionsMenu";
 import { TasksPanel } from "./TasksPanel";
 
@@ -482,5 +483,151 @@ describe("TasksSummary", () => {
 
     await act(() => app.tasks.clearAllTasks());
     expect(document.querySelector(".tasks-summary")).toBeNull();
+  });
+});
+
+describe("a list longer than WINDOW_FROM", () => {
+  const many = (count: number) => Array.from({ length: count }, (_, i) => task(`t${i}`, `Task ${i}`, 1 + (i % 3)));
+  const listItems = () => $$('[role="list"] > [role="listitem"]');
+  const positions = () => listItems().map((row) => Number(row.getAttribute("aria-posinset")));
+  const spacers = () => $$('[role="list"] > .tasks-panel__spacer');
+  const rowByName = (name: string) => listItems().find((row) => row.querySelector(".task-row__name")?.textContent === name);
+
+  // happy-dom lays nothing out: rows keep the estimated height, the list has no gap,
+  // and the list's box is placed as if the page had been scrolled `y` px past its top.
+  // Rows given a height in `drawnHeights` are laid out at it, one under the other
+  // from where the estimate puts them (enough for what one test needs).
+  let listTop = 0;
+  let drawnHeights = new Map<string, number>();
+  beforeEach(() => {
+    listTop = 0;
+    drawnHeights = new Map();
+    const real = HTMLElement.prototype.getBoundingClientRect;
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      if (this.getAttribute("role") === "list") return new DOMRect(0, listTop, 600, 0);
+      const height = drawnHeights.get(this.querySelector(".task-row__name")?.textContent ?? "");
+      const position = Number(this.getAttribute("aria-posinset"));
+      return height ? new DOMRect(0, listTop + (position - 1) * ROW, 600, height) : real.call(this);
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+  async function scrollTo(y: number) {
+    listTop = -y;
+    await act(() => {
+      window.dispatchEvent(new Event("scroll"));
+    });
+  }
+  /** Positions (from 1) of the rows within the overscan of a viewport `y` px past the list's top. */
+  const windowAt = (y: number) =>
+    Array.from({ length: 10_000 }, (_, i) => i)
+      .filter((i) => i * ROW + ROW > y - OVERSCAN_PX && i * ROW < y + window.innerHeight + OVERSCAN_PX)
+      .map((i) => i + 1);
+
+  it("draws whole lists up to WINDOW_FROM tasks as always, and only some rows past that", async () => {
+    await mount({ tasks: many(WINDOW_FROM) });
+    expect(listItems()).toHaveLength(WINDOW_FROM);
+    expect(document.querySelector("[aria-setsize], [aria-posinset]")).toBeNull();
+    expect(spacers()).toEqual([]);
+    render(null, root!);
+    root!.remove();
+
+    await mount({ tasks: many(WINDOW_FROM + 1) });
+    expect(listItems().length).toBeLessThan(WINDOW_FROM);
+  });
+
+  it("draws the rows near the viewport with the first and the last, each telling its place and the count", async () => {
+    const { app } = await mount({ tasks: many(10_000) });
+    const top = windowAt(0);
+    expect(positions()).toEqual([...top, 10_000]);
+    expect(listItems().every((row) => row.getAttribute("aria-setsize") === "10000")).toBe(true);
+    // One spacer stands for the rows between, hidden from screen readers.
+    expect(spacers().map((spacer) => [spacer.style.height, spacer.getAttribute("aria-hidden")])).toEqual([
+      [`${(10_000 - top.length - 1) * ROW}px`, "true"],
+    ]);
+    // The summary counts every task, drawn or not.
+    expect(app.tasks.get().totalPomodoros).toBe(19_999);
+    expect($(".tasks-summary__total").textContent).toBe(" 19999");
+
+    await scrollTo(5000 * ROW);
+    const middle = windowAt(5000 * ROW);
+    expect(positions()).toEqual([1, ...middle, 10_000]);
+    expect(spacers().map((spacer) => parseFloat(spacer.style.height))).toEqual([
+      (middle[0]! - 2) * ROW,
+      (10_000 - middle.at(-1)! - 1) * ROW,
+    ]);
+
+    // The last task is selected and ticked off, a task in the middle deleted, like any other.
+    await click(rowByName("Task 9999")!.querySelector(".task-row__name")!);
+    expect(app.tasks.get().selectedTask.id).toBe("t9999");
+    expect(rowByName("Task 9999")!.classList).toContain("task-row--current");
+    await click(rowByName("Task 9999")!.querySelector(".task-row__toggle")!);
+    expect(app.tasks.get().tasks[9999]!.isCompleted).toBe(true);
+    await click(rowByName("Task 5000")!.querySelector(".task-row__edit")!);
+    await click(byText(".task-card__button", "Delete"));
+    expect(app.tasks.get().tasks).toHaveLength(9999);
+    expect(rowByName("Task 5000")).toBeUndefined();
+    expect(listItems().every((row) => row.getAttribute("aria-setsize") === "9999")).toBe(true);
+  });
+
+  it("keeps the focused row and its neighbours drawn while scrolled away", async () => {
+    await mount({ tasks: many(10_000) });
+    const focused = rowByName("Task 10")!.querySelector<HTMLButtonElement>(".task-row__name")!;
+    await act(() => focused.focus());
+    await scrollTo(7000 * ROW);
+    expect(positions()).toEqual([1, 10, 11, 12, ...windowAt(7000 * ROW), 10_000]);
+    expect(document.activeElement).toBe(focused);
+
+    // Once the focus is elsewhere, the row goes with the rest.
+    await act(() => $<HTMLButtonElement>(".tasks-panel__add").focus());
+    expect(positions()).toEqual([1, ...windowAt(7000 * ROW), 10_000]);
+  });
+
+  it("keeps what is in view still when a row above it turns out taller than assumed", async () => {
+    await mount({ tasks: many(10_000) });
+    const scrollBy = vi.spyOn(window, "scrollBy").mockImplementation(() => {});
+    drawnHeights = new Map([["Task 4995", ROW + 50], ["Task 5020", ROW + 30]]);
+    await scrollTo(5000 * ROW);
+    // Only the row above the viewport moves what is shown.
+    expect(scrollBy.mock.calls).toEqual([[0, 50]]);
+    // The spacers stand for rows of the assumed height only.
+    const drawn = positions();
+    expect(spacers().map((spacer) => parseFloat(spacer.style.height))).toEqual([
+      (drawn[1]! - 2) * ROW,
+      (9999 - drawn.at(-2)!) * ROW,
+    ]);
+
+    // Known from now on: drawn again, it moves nothing, and the spacer standing for it counts it.
+    await scrollTo(5005 * ROW);
+    await scrollTo(8000 * ROW);
+    expect(scrollBy).toHaveBeenCalledTimes(1);
+    expect(parseFloat(spacers()[0]!.style.height)).toBe((positions()[1]! - 2) * ROW + 50 + 30);
+  });
+
+  it("keeps the focus on its row when the list grows past WINDOW_FROM", async () => {
+    const { app } = await mount({ tasks: many(WINDOW_FROM) });
+    const focused = rowByName("Task 40")!.querySelector<HTMLButtonElement>(".task-row__name")!;
+    await act(() => focused.focus());
+    await act(() => app.tasks.addTask(task("new", "Added")));
+    expect(positions()).toEqual([...windowAt(0), 40, 41, 42, WINDOW_FROM + 1]);
+    expect(document.activeElement).toBe(focused);
+  });
+
+  it("keeps a row in edit mode drawn, with what was typed, while scrolled away", async () => {
+    const { app } = await mount({ tasks: many(10_000) });
+    await click(rowByName("Task 12")!.querySelector(".task-row__edit")!);
+    await typeInto($<HTMLInputElement>(".task-card__name--edit"), "Renamed far away");
+    await act(() => $<HTMLButtonElement>(".tasks-panel__add").focus());
+
+    await scrollTo(7000 * ROW);
+    expect(positions()).toEqual([1, 13, ...windowAt(7000 * ROW), 10_000]);
+    await scrollTo(0);
+    expect($<HTMLInputElement>(".task-card__name--edit").value).toBe("Renamed far away");
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks[12]!.name).toBe("Renamed far away");
+    // Out of edit mode the row stays only while it holds the focus (back on its edit button).
+    expect(document.activeElement?.getAttribute("aria-label")).toBe("Edit Renamed far away");
+    await act(() => $<HTMLButtonElement>(".tasks-panel__add").focus());
+    await scrollTo(7000 * ROW);
+    expect(positions()).toEqual([1, ...windowAt(7000 * ROW), 10_000]);
   });
 });

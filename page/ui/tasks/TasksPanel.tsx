@@ -1,11 +1,13 @@
-import { useRef } from "preact/hooks";
+import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 
+import type { Task } from "../../tasks/task-types";
 import { useApp, useSelected } from "../hooks";
 import { Icon } from "../icons";
 import { AddTaskCard } from "./AddTaskCard";
 import { TaskOptionsMenu } from "./TaskOptionsMenu";
 import { TaskRow } from "./TaskRow";
 import { TasksSummary } from "./TasksSummary";
+import { useRowWindow } from "./useRowWindow";
 import "./TasksPanel.css";
 
 /** The task list with its header, the add card and the summary line. */
@@ -19,6 +21,37 @@ export function TasksPanel() {
     currentId: state.selectedTask.id,
   }));
   const addButton = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  // Rows in edit mode, kept here so a long list keeps drawing them while scrolled away.
+  const [editing, setEditingIds] = useState<ReadonlySet<string>>(() => new Set());
+  const setEditing = useCallback((id: string, on: boolean) => {
+    setEditingIds((ids) => {
+      if (ids.has(id) === on) return ids;
+      const next = new Set(ids);
+      if (on) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+  }, []);
+  // A task deleted from its edit card (or cleared) leaves edit mode with it.
+  useEffect(() => {
+    if (editing.size === 0) return;
+    const ids = new Set(tasks.map((task) => task.id));
+    if ([...editing].some((id) => !ids.has(id))) setEditingIds(new Set([...editing].filter((id) => ids.has(id))));
+  }, [tasks, editing]);
+  const rows = useRowWindow(list, tasks, editing);
+
+  const row = (task: Task, index: number) => (
+    <TaskRow
+      key={task.id}
+      task={task}
+      isCurrent={task.id === currentId}
+      editing={editing.has(task.id)}
+      setEditing={setEditing}
+      setSize={rows.windowed ? tasks.length : undefined}
+      posInSet={rows.windowed ? index + 1 : undefined}
+    />
+  );
 
   return (
     <section class="tasks-panel" aria-labelledby="tasks-panel-title">
@@ -43,10 +76,27 @@ export function TasksPanel() {
         </div>
       </div>
       <hr class="tasks-panel__divider" />
-      <div class={`tasks-panel__list${tasks.length > 0 ? " tasks-panel__list--filled" : ""}`} role="list">
-        {tasks.map((task) => (
-          <TaskRow key={task.id} task={task} isCurrent={task.id === currentId} />
-        ))}
+      <div
+        ref={list}
+        class={`tasks-panel__list${tasks.length > 0 ? " tasks-panel__list--filled" : ""}${rows.windowed ? " tasks-panel__list--windowed" : ""}`}
+        role="list"
+        onFocusIn={rows.windowed ? rows.onFocusIn : undefined}
+        onFocusOut={rows.windowed ? rows.onFocusOut : undefined}
+      >
+        {rows.windowed
+          ? rows.pieces.map((piece) =>
+              "row" in piece ? (
+                row(tasks[piece.row]!, piece.row)
+              ) : (
+                <div
+                  key={`rows ${piece.spacer.start}`}
+                  class="tasks-panel__spacer"
+                  style={{ height: `${piece.height}px` }}
+                  aria-hidden="true"
+                />
+              ),
+            )
+          : tasks.map(row)}
       </div>
       {tasks.length === 0 && !isCardOpen && (
         <div class="tasks-panel__empty" role="alert">
