@@ -5,7 +5,9 @@
 # left alone under Xvfb. Samples the memory of all the program's processes every minute
 # and counts the notifications; reports the growth of RSS and PSS as the medians of
 # minutes 1-10 against the last ten.
-#   bench/longrun_product.py [--minutes 60] [--build build/default]
+#   bench/longrun_product.py [--minutes 60] [--build build/default] [--program PATH] [--env NAME=VALUE]...
+# --program runs another product binary (say, one built from a changed page) with the
+# same profile; --env adds to its environment (say, JSC_useJIT=false).
 # Writes its samples to <build>/../reliability/longrun-product-<time>.json.
 import argparse
 import datetime
@@ -37,7 +39,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--minutes", type=int, default=60)
     parser.add_argument("--build", default=os.path.join(SOURCE, "build", "default"))
+    parser.add_argument("--program", help="product binary to run (default: the build's)")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     args = parser.parse_args()
+    for setting in args.env:
+        # `env` would take anything else for the command to run.
+        if "=" not in setting or setting.startswith(("-", "=")):
+            parser.error(f"--env wants NAME=VALUE, not {setting!r}")
 
     work = tempfile.mkdtemp(prefix="fokusari-longrun-product-")
     desktop = Desktop(work)
@@ -48,8 +56,8 @@ def main():
                             auto_start_focus=True)
         # A private copy, so a rebuild during the run cannot touch the program under test.
         binary = os.path.join(work, "fokusari")
-        shutil.copy2(os.path.join(args.build, "host", "fokusari"), binary)
-        process, _ = launch(desktop, [binary], home)
+        shutil.copy2(args.program or os.path.join(args.build, "host", "fokusari"), binary)
+        process, _ = launch(desktop, ["env", *args.env, binary] if args.env else [binary], home)
         window = find_window(desktop, process.pid)
         time.sleep(3)
         start = press(desktop, window, play)
@@ -65,7 +73,8 @@ def main():
 
         window_size = min(10, max(1, (len(samples) - 1) // 2))
         early, late = samples[1:1 + window_size], samples[-window_size:]
-        summary = {"minutes": args.minutes, "notifications": len(desktop.notifications)}
+        summary = {"minutes": args.minutes, "notifications": len(desktop.notifications),
+                   "program": args.program or "build", "env": args.env}
         for field in ("rssMiB", "pssMiB", "webAnonymousMiB"):
             first = statistics.median(s[field] for s in early)
             last = statistics.median(s[field] for s in late)
