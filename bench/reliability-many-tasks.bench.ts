@@ -16,7 +16,7 @@ import path from "node:path";
 import { By } from "selenium-webdriver";
 import { afterAll, it } from "vitest";
 
-import { automationBinary, type LaunchedApp, launchApp, pageEval, waitFor } from "../tests/e2e/harness";
+import { MANY_TASKS_JS, automationBinary, type LaunchedApp, launchApp, pageEval, waitFor } from "../tests/e2e/harness";
 
 // A private copy, so a rebuild during the run cannot fail a start.
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-many-")), "fokusari-automation");
@@ -25,8 +25,7 @@ copyFileSync(automationBinary(), binary);
 const runs = Number(process.env.MANY_TASKS_RUNS ?? 5);
 const seed = `
   localStorage.clear();
-  localStorage.setItem("tasks", JSON.stringify(Array.from({ length: 10000 }, (_, i) =>
-    ({ id: "t" + i, name: "Task " + i, estimatedPomodoros: 1 + (i % 20), isCompleted: i % 3 === 0, pomodoroCount: i % 5 }))));
+  localStorage.setItem("tasks", ${MANY_TASKS_JS});
   localStorage.setItem("selectedTask", JSON.stringify({ id: "t9999", name: "Task 9999", estimatedPomodoros: 20, isCompleted: false, pomodoroCount: 4 }));
   location.reload();`;
 

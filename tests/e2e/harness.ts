@@ -31,6 +31,12 @@ const python = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 export const WINDOW_TITLE = "Fokusari | by Kelvane";
 export const APP_ORIGIN = "fokusari://app";
 
+// A page-side expression for the stored text of 10,000 tasks ("Task 0" to "Task 9999",
+// ids t0 to t9999), shared by the damaged-storage test and the bench of long lists so
+// both measure the same list. Built in the page: the text is too big to send.
+export const MANY_TASKS_JS = `JSON.stringify(Array.from({ length: 10000 }, (_, i) =>
+  ({ id: "t" + i, name: "Task " + i, estimatedPomodoros: 1 + (i % 20), isCompleted: i % 3 === 0, pomodoroCount: i % 5 })))`;
+
 export function automationBinary(): string {
   return path.resolve(
     sourceRoot,

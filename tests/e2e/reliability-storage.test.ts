@@ -6,7 +6,7 @@
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type LaunchedApp, freshDataHome, launchApp, screenshot, waitFor } from "./harness";
+import { type LaunchedApp, MANY_TASKS_JS, freshDataHome, launchApp, screenshot, waitFor } from "./harness";
 
 // A stored text, or a page-side expression that builds one (for texts WebDriver's
 // JSON cannot carry, such as unpaired surrogates, or that are too big to send).
@@ -25,10 +25,7 @@ const GOOD: Record<string, Seed> = {
   selectedTask: JSON.stringify(B),
 };
 
-const manyTasks = {
-  js: `JSON.stringify(Array.from({ length: 10000 }, (_, i) =>
-    ({ id: "t" + i, name: "Task " + i, estimatedPomodoros: 1 + (i % 20), isCompleted: i % 3 === 0, pomodoroCount: i % 5 })))`,
-};
+const manyTasks = { js: MANY_TASKS_JS };
 const longName = { js: `JSON.stringify([{ id: "a", name: "n".repeat(100000), estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 }])` };
 // Raw unpaired surrogates in the stored text, and escaped ones.
 const loneRaw = {
