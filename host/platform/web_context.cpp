@@ -33,6 +33,18 @@ void answer_asset(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// The web processes inherit the host's environment, and the script engine reads its
+// options from there when it starts. The page keeps about 5 MiB of live script objects
+// and makes a little garbage every second; the engine collects it on timers, but those
+// lapse now and then, and garbage then piles up to the engine's 32 MiB floor for the
+// heap before an allocation forces a collection (measured: 1.3 MiB a minute for twenty
+// minutes, then given back at once). An 8 MiB floor bounds that to a few MiB. A value
+// set by whoever started the program is kept.
+void bound_script_garbage()
+{
+    g_setenv("JSC_largeHeapSize", "8388608", FALSE);
+}
+
 } // namespace
 
 std::expected<std::string, std::string> prepare_data_folder(const std::string& identifier)
@@ -50,6 +62,7 @@ std::expected<WebContext, std::string> WebContext::create(
     auto data_folder = prepare_data_folder(config.identifier);
     if (!data_folder)
         return std::unexpected(data_folder.error());
+    bound_script_garbage();
     GCharPtr cache_folder(g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr));
 
     auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_folder->c_str(),

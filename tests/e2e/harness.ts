@@ -185,6 +185,28 @@ export function childProcessNames(pid: number): string[] {
   });
 }
 
+// The environment of the program's web process; it runs inside the sandbox's
+// launcher, a few levels below the program.
+export function webProcessEnvironment(pid: number): Map<string, string> {
+  const below = [pid];
+  // The loop also visits what is pushed while it runs.
+  for (const parent of below) {
+    for (const child of childrenOf(parent)) {
+      try {
+        if (!readFileSync(`/proc/${child}/comm`, "utf8").startsWith("WebKitWebProces")) {
+          below.push(child);
+          continue;
+        }
+        const entries = readFileSync(`/proc/${child}/environ`, "utf8").split("\0").filter(Boolean);
+        return new Map(entries.map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]));
+      } catch {
+        // process ended while we looked
+      }
+    }
+  }
+  throw new Error(`no web process below process ${pid}`);
+}
+
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer();

@@ -18,6 +18,7 @@ import {
   waitFor,
   waitForClickable,
   waitForExit,
+  webProcessEnvironment,
   windowInfo,
   x11,
 } from "./harness";
@@ -60,6 +61,26 @@ describe("main window", () => {
       await screenshot("main-window");
     } finally {
       await app.close();
+    }
+  });
+});
+
+describe("web process", () => {
+  it("starts the script engine with an 8 MiB heap floor unless the environment sets one", async () => {
+    // One after the other: a second start on the same bus would open its window in the first.
+    for (const [env, expected] of [
+      [{}, "8388608"],
+      [{ JSC_largeHeapSize: "16777216" }, "16777216"],
+    ] as const) {
+      const program = await spawnProgram({ env });
+      try {
+        await programWindow(program);
+        const heapFloor = await waitFor("the web process", () => webProcessEnvironment(program.pid).get("JSC_largeHeapSize"));
+        expect(heapFloor).toBe(expected);
+      } finally {
+        program.child.kill("SIGTERM");
+        expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
+      }
     }
   });
 });
