@@ -35,13 +35,16 @@ void answer_asset(WebKitURISchemeRequest* request, gpointer data)
 
 // The web processes inherit the host's environment, and the script engine reads its
 // options from there when it starts. The page keeps about 5 MiB of live script objects
-// and makes a little garbage every second; the engine collects it on timers, but those
-// lapse now and then, and garbage then piles up to the engine's 32 MiB floor for the
-// heap before an allocation forces a collection (measured: 1.3 MiB a minute for twenty
-// minutes, then given back at once). An 8 MiB floor bounds that to a few MiB. A value
-// set by whoever started the program is kept.
+// and makes a little garbage every second. The engine collects it on timers, but those
+// lapse now and then; the garbage then piles up until an allocation limit forces a
+// collection (measured: 1.3 MiB a minute for twenty minutes and more, then given back
+// at once). With the interpreter alone and an 8 MiB floor for the heap, that limit comes
+// after a few MiB; with the compiler on it did not come for ten minutes and more, floor
+// or not. The interpreter is fast enough for this page (10,000 tasks load about 0.1 s
+// slower). Values set by whoever started the program are kept.
 void bound_script_garbage()
 {
+    g_setenv("JSC_useJIT", "false", FALSE);
     g_setenv("JSC_largeHeapSize", "8388608", FALSE);
 }
 

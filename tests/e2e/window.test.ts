@@ -66,17 +66,20 @@ describe("main window", () => {
 });
 
 describe("web process", () => {
-  it("starts the script engine with an 8 MiB heap floor unless the environment sets one", async () => {
+  it("starts the script engine without its compiler and with an 8 MiB heap floor, unless the environment says otherwise", async () => {
+    const engine = (pid: number) => {
+      const environment = webProcessEnvironment(pid);
+      return { JSC_useJIT: environment.get("JSC_useJIT"), JSC_largeHeapSize: environment.get("JSC_largeHeapSize") };
+    };
     // One after the other: a second start on the same bus would open its window in the first.
     for (const [env, expected] of [
-      [{}, "8388608"],
-      [{ JSC_largeHeapSize: "16777216" }, "16777216"],
+      [{}, { JSC_useJIT: "false", JSC_largeHeapSize: "8388608" }],
+      [{ JSC_useJIT: "true", JSC_largeHeapSize: "16777216" }, { JSC_useJIT: "true", JSC_largeHeapSize: "16777216" }],
     ] as const) {
       const program = await spawnProgram({ env });
       try {
         await programWindow(program);
-        const heapFloor = await waitFor("the web process", () => webProcessEnvironment(program.pid).get("JSC_largeHeapSize"));
-        expect(heapFloor).toBe(expected);
+        expect(await waitFor("the web process", () => engine(program.pid))).toEqual(expected);
       } finally {
         program.child.kill("SIGTERM");
         expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
