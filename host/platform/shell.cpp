@@ -179,6 +179,7 @@ std::expected<void, std::string> run_shell(
     // The window manager's class and the notification's desktop entry name the same
     // program, so the desktop matches the windows to the installed entry.
     g_set_prgname(config.identifier.c_str());
+    bound_script_garbage();
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected("cannot open display");
     // After initialisation, which would otherwise set the class from the capitalised name.

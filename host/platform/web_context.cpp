@@ -33,21 +33,6 @@ void answer_asset(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The web processes inherit the host's environment, and the script engine reads its
-// options from there when it starts. The page keeps about 5 MiB of live script objects
-// and makes a little garbage every second. The engine collects it on timers, but those
-// lapse now and then; the garbage then piles up until an allocation limit forces a
-// collection (measured: 1.3 MiB a minute for twenty minutes and more, then given back
-// at once). With the interpreter alone and an 8 MiB floor for the heap, that limit comes
-// after a few MiB; with the compiler on it did not come for ten minutes and more, floor
-// or not. The interpreter is fast enough for this page (10,000 tasks load about 0.1 s
-// slower). Values set by whoever started the program are kept.
-void bound_script_garbage()
-{
-    g_setenv("JSC_useJIT", "false", FALSE);
-    g_setenv("JSC_largeHeapSize", "8388608", FALSE);
-}
-
 } // namespace
 
 std::expected<std::string, std::string> prepare_data_folder(const std::string& identifier)
@@ -65,7 +50,6 @@ std::expected<WebContext, std::string> WebContext::create(
     auto data_folder = prepare_data_folder(config.identifier);
     if (!data_folder)
         return std::unexpected(data_folder.error());
-    bound_script_garbage();
     GCharPtr cache_folder(g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr));
 
     auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_folder->c_str(),
@@ -85,6 +69,21 @@ std::expected<WebContext, std::string> WebContext::create(
 
     webkit_web_context_set_automation_allowed(context.get(), automation == Automation::Allowed);
     return WebContext(std::move(context));
+}
+
+// The web processes inherit the host's environment, and the script engine reads its
+// options from there when it starts. The page keeps about 5 MiB of live script objects
+// and makes a little garbage every second. The engine collects it on timers, but those
+// lapse now and then; the garbage then piles up until an allocation limit forces a
+// collection (measured: 1.3 MiB a minute for twenty minutes and more, then given back
+// at once). With the interpreter alone and an 8 MiB floor for the heap, that limit comes
+// after a few MiB; with the compiler on it did not come for ten minutes and more, floor
+// or not. The interpreter is fast enough for this page (10,000 tasks load about 0.1 s
+// slower). Values set by whoever started the program are kept.
+void bound_script_garbage()
+{
+    g_setenv("JSC_useJIT", "false", FALSE);
+    g_setenv("JSC_largeHeapSize", "8388608", FALSE);
 }
 
 } // namespace fokusari::platform

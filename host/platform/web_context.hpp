@@ -32,6 +32,10 @@ private:
     GObjectPtr<WebKitWebContext> m_context;
 };
 
+// Sets the script engine's options in the environment the web processes inherit. Call
+// before any other thread runs: setting the environment is not thread-safe.
+void bound_script_garbage();
+
 // <XDG data dir>/<identifier>, created with its parents.
 std::expected<std::string, std::string> prepare_data_folder(const std::string& identifier);
 
