@@ -4,6 +4,7 @@
 import { hydrate } from "preact";
 
 import "./ui/theme/global.css";
+import "./ui/theme/modes.css";
 
 import { createApp } from "./app";
 import { createBrowserPorts } from "./platform/browser";

@@ -132,9 +132,9 @@ describe("page frame", () => {
   it("fades the page to the short break's colour after a skip, and the title follows", async () => {
     await waitForCard(driver);
     const colours = () =>
-      script<string[]>(driver, `return [getComputedStyle(document.body).backgroundColor,
-        getComputedStyle(document.querySelector('.loading-overlay')).backgroundColor]`);
-    expect(await colours()).toEqual(["rgb(13, 4, 4)", "rgb(13, 4, 4)"]);
+      script<string[]>(driver, `return [document.body, ...['.loading-overlay', '.play-button', '.control-tile']
+        .map((selector) => document.querySelector(selector))].map((element) => getComputedStyle(element).backgroundColor)`);
+    expect(await colours()).toEqual(["rgb(13, 4, 4)", "rgb(13, 4, 4)", "rgba(255, 76, 76, 0.62)", "rgba(255, 76, 76, 0.15)"]);
     expect(
       await script<string[]>(driver, `const body = getComputedStyle(document.body);
         return [body.transitionProperty, body.transitionDuration, body.transitionTimingFunction]`),
@@ -144,6 +144,8 @@ describe("page frame", () => {
     await waitFor("the short break's background", async () => (await colours())[0] === "rgb(4, 13, 6)");
     // The overlay is not a fading element: it takes the new colour at once.
     expect((await colours())[1]).toBe("rgb(4, 13, 6)");
+    await waitFor("the short break's buttons", async () => (await colours())[2] === "rgba(77, 218, 108, 0.62)");
+    expect((await colours())[3]).toBe("rgba(77, 218, 108, 0.15)");
     expect(await script<string>(driver, "return document.title")).toBe("05:00 | Time for a break!");
     await screenshot("frame-short-break");
   });

@@ -36,7 +36,6 @@ async function mountPage() {
 }
 
 const overlay = () => document.querySelector(".loading-overlay")!;
-const rootColor = (name: string) => document.documentElement.style.getPropertyValue(name);
 
 describe("page root", () => {
   it("covers the page for the first second, then lets it scroll and stops the loader", async () => {
@@ -63,15 +62,14 @@ describe("page root", () => {
     expect(main.firstElementChild).toBe(overlay());
   });
 
-  it("publishes the mode's colours on the root element with the mode", async () => {
+  it("names the mode on the root element with the mode, leaving the colour properties alone", async () => {
     const { app } = await mountPage();
-    expect(rootColor("--primary")).toBe("#0D0404");
+    const root = document.documentElement;
+    expect(root.getAttribute("data-mode")).toBe("pomodoro");
     await act(() => app.counter.skip());
     expect(app.counter.get().mode).toBe("Short Break");
-    expect([rootColor("--primary"), rootColor("--play-button"), rootColor("--secondary-button")]).toEqual([
-      "#040D06",
-      "rgba(77, 218, 108, 0.62)",
-      "rgba(77, 218, 108, 0.15)",
-    ]);
+    expect(root.getAttribute("data-mode")).toBe("short-break");
+    // Changing the inherited custom properties would restyle every element.
+    expect(root.style.length).toBe(0);
   });
 });

@@ -1,10 +1,35 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
 import { MODES } from "../../engine/counter-types";
-import { applyModeColors, cssVariableName, modeThemes, rootDeclarations } from "./themes";
+import { applyMode, cssVariableName, modeAttribute, modeThemes, rootDeclarations } from "./themes";
 
 const css = readFileSync(new URL("./global.css", import.meta.url), "utf8");
+const modesCss = readFileSync(new URL("./modes.css", import.meta.url), "utf8");
+
+/** Every innermost rule of the style sheets under ui/ but modes.css: selectors and declarations. */
+function pageRules(): { selectors: string[]; body: string }[] {
+  const ui = new URL("../", import.meta.url);
+  const files = (readdirSync(ui, { recursive: true }) as string[]).filter(
+    (name) => name.endsWith(".css") && !name.endsWith("modes.css"),
+  );
+  return files.flatMap((name) => rules(readFileSync(new URL(name, ui), "utf8")));
+}
+
+function rules(sheet: string): { selectors: string[]; body: string }[] {
+  const text = sheet.replace(/\/\*[\s\S]*?\*\//g, "");
+  return [...text.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map(([, selectors, body]) => ({
+    selectors: selectors!.split(",").map((selector) => selector.trim().replace(/\s+/g, " ")),
+    body: body!,
+  }));
+}
+
+/** The background modes.css gives `selector` in `mode`, if any. */
+function modeBackground(mode: string, selector: string): string | undefined {
+  const scoped = `:root[data-mode="${mode}"] ${selector}`;
+  const rule = rules(modesCss).find((candidate) => candidate.selectors.includes(scoped));
+  return rule && /background:\s*([^;]+);/.exec(rule.body)?.[1]?.trim();
+}
 
 /** The colour properties of the style sheet's `:root` block, sorted, white space dropped. */
 function rootBlockColors(): string[] {
@@ -54,16 +79,30 @@ describe("themes", () => {
     expect(modeThemes["Long Break"].colors.secondaryButton).toBe("rgba(76, 122, 255, 0.15)");
   });
 
-  it("switches exactly the three mode colours on the root", () => {
-    const set: Record<string, string> = {};
-    const style = { setProperty: (name: string, value: string) => (set[name] = value) } as unknown as CSSStyleDeclaration;
-    for (const mode of MODES) {
-      applyModeColors(style, mode);
-      expect(set).toEqual({
-        "--primary": modeThemes[mode].colors.primary,
-        "--play-button": modeThemes[mode].colors.playButton,
-        "--secondary-button": modeThemes[mode].colors.secondaryButton,
-      });
+  it("names the mode on the root", () => {
+    const attributes: Record<string, string> = {};
+    const root = { setAttribute: (name: string, value: string) => (attributes[name] = value) } as unknown as Element;
+    const named = MODES.map((mode) => {
+      applyMode(root, mode);
+      return attributes["data-mode"];
+    });
+    expect(named).toEqual(["pomodoro", "short-break", "long-break"]);
+  });
+
+  it("gives every use of a mode colour its value in each break", () => {
+    const properties = { "--primary": "primary", "--play-button": "playButton", "--secondary-button": "secondaryButton" } as const;
+    const uses = pageRules().flatMap(({ selectors, body }) => {
+      const used = /background:\s*var\((--[a-z-]+)\)/.exec(body)?.[1];
+      if (!used || !(used in properties)) return [];
+      return selectors.map((selector) => ({ selector, color: properties[used as keyof typeof properties] }));
+    });
+    // The body, the overlay, the three looks of the task options button, the play
+    // button and its hover, the tiles, and the time fields with their hover.
+    expect(uses).toHaveLength(10);
+    for (const mode of ["Short Break", "Long Break"] as const) {
+      for (const { selector, color } of uses) {
+        expect(modeBackground(modeAttribute(mode), selector), `${mode}: ${selector}`).toBe(modeThemes[mode].colors[color]);
+      }
     }
   });
 });

@@ -120,12 +120,14 @@ export function cssVariableName(colorName: string): string {
   return "--" + colorName.replace(/\./g, "-").replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
 }
 
-/** Publishes the mode's colours on the element (the root), replacing the previous mode's. */
-export function applyModeColors(style: CSSStyleDeclaration, mode: Mode): void {
-  const colors = modeColors[mode];
-  for (const name of Object.keys(colors) as (keyof ModeColors)[]) {
-    style.setProperty(cssVariableName(name), colors[name]);
-  }
+/** The root's `data-mode` for a mode, `Short Break` → `short-break`; modes.css keys on it. */
+export function modeAttribute(mode: Mode): string {
+  return mode.toLowerCase().replace(/ /g, "-");
+}
+
+/** Names the mode on the element (the root); the style sheets pick its colours from that. */
+export function applyMode(root: Element, mode: Mode): void {
+  root.setAttribute("data-mode", modeAttribute(mode));
 }
 
 /** Every named colour as a custom-property declaration list, for the style sheet's root rule. */
