@@ -2,18 +2,17 @@
 // CPU time per request of each bundle entry: through the asset service, against raw Brotli
 // decoding of the same bytes, and against copying a kept decoded copy (what a cache
 // would cost per request). Usage: asset_service_bench <page folder> [runs]
+#include "bundle_packer.hpp"
+#include "fokusari/core/asset_service.hpp"
+
 #include <algorithm>
+#include <brotli/decode.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <brotli/decode.h>
-
-#include "bundle_packer.hpp"
-#include "fokusari/core/asset_service.hpp"
 
 namespace {
 
@@ -29,8 +28,7 @@ double thread_cpu_nanoseconds()
 // Keeps the optimiser from dropping work whose result is otherwise unused.
 volatile std::size_t sink = 0;
 
-template <typename Work>
-double nanoseconds_per_call(Work&& work, int calls)
+template <typename Work> double nanoseconds_per_call(Work&& work, int calls)
 {
     double start = thread_cpu_nanoseconds();
     for (int i = 0; i < calls; ++i)
@@ -66,7 +64,8 @@ int main(int argc, char** argv)
     fokusari::core::AssetBundle bundle(entries);
     fokusari::core::AssetService service(bundle, "fokusari://app", nullptr);
 
-    std::printf("| Entry | Compressed | Plain | Raw decode (µs) | Service (µs) | Service / raw, median (range) | Copy of kept plain (µs) |\n");
+    std::printf("| Entry | Compressed | Plain | Raw decode (µs) | Service (µs) | Service / raw, "
+                "median (range) | Copy of kept plain (µs) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     double total_raw = 0, total_service = 0, total_copy = 0;
     std::size_t total_compressed = 0, total_plain = 0;
@@ -110,11 +109,14 @@ int main(int argc, char** argv)
         total_copy += c;
         total_compressed += entry.data.size();
         total_plain += entry.plain_size;
-        std::printf("| %.*s | %zu | %zu | %.2f | %.2f | %.3f (%.3f–%.3f) | %.2f |\n", static_cast<int>(entry.key.size()),
-            entry.key.data(), entry.data.size(), entry.plain_size, r, s, median(ratios), *low, *high, c);
+        std::printf("| %.*s | %zu | %zu | %.2f | %.2f | %.3f (%.3f–%.3f) | %.2f |\n",
+            static_cast<int>(entry.key.size()), entry.key.data(), entry.data.size(),
+            entry.plain_size, r, s, median(ratios), *low, *high, c);
     }
-    std::printf("| **all %zu entries, one request each** | %zu | %zu | %.1f | %.1f | %.3f | %.1f |\n", entries.size(),
-        total_compressed, total_plain, total_raw, total_service, total_service / total_raw, total_copy);
+    std::printf(
+        "| **all %zu entries, one request each** | %zu | %zu | %.1f | %.1f | %.3f | %.1f |\n",
+        entries.size(), total_compressed, total_plain, total_raw, total_service,
+        total_service / total_raw, total_copy);
     std::printf("\nmedian of %d runs per entry\n", runs);
     return 0;
 }

@@ -28,14 +28,17 @@ let app: LaunchedApp | undefined;
 afterAll(async () => app?.close());
 
 const web = (pid: number) => memoryOf(pid).filter((process) => process.name.startsWith("WebKitWebProces"));
-const webMiB = (pid: number, field: "rssKiB" | "pssKiB") => web(pid).reduce((sum, process) => sum + process[field], 0) / 1024;
+const webMiB = (pid: number, field: "rssKiB" | "pssKiB") =>
+  web(pid).reduce((sum, process) => sum + process[field], 0) / 1024;
 
-it.each(strategies)(`plays ${clip} ${plays} times, two at a time, %s`, async (strategy) => {
-  app = await launchApp({ binary });
-  await app.driver.manage().setTimeouts({ script: 120_000 });
-  await sleep(3000);
-  const samples = [{ plays: 0, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") }];
-  const sources = `const context = new AudioContext();
+it.each(strategies)(
+  `plays ${clip} ${plays} times, two at a time, %s`,
+  async (strategy) => {
+    app = await launchApp({ binary });
+    await app.driver.manage().setTimeouts({ script: 120_000 });
+    await sleep(3000);
+    const samples = [{ plays: 0, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") }];
+    const sources = `const context = new AudioContext();
      context.suspend();
      const sound = await context.decodeAudioData(await (await fetch(${JSON.stringify(clip)})).arrayBuffer());
      let sounding = 0;
@@ -50,7 +53,7 @@ it.each(strategies)(`plays ${clip} ${plays} times, two at a time, %s`, async (st
        source.disconnect();
        if (--sounding === 0) await context.suspend();
      }));`;
-  const elements = `const url = URL.createObjectURL(await (await fetch(${JSON.stringify(clip)})).blob());
+    const elements = `const url = URL.createObjectURL(await (await fetch(${JSON.stringify(clip)})).blob());
      const idle = [];
      window.playPair = () => Promise.all([0, 1].map(async () => {
        const audio = ${JSON.stringify(strategy)} === "reused" && idle.pop() || new Audio(url);
@@ -61,22 +64,25 @@ it.each(strategies)(`plays ${clip} ${plays} times, two at a time, %s`, async (st
        if (${JSON.stringify(strategy)} === "emptied") { audio.removeAttribute("src"); audio.load(); }
        if (${JSON.stringify(strategy)} === "reused") idle.push(audio);
      }));`;
-  await pageEval(app.driver, strategy === "sources" ? sources : elements);
-  for (let done = 0; done < plays; ) {
-    for (let pair = 0; pair < 10; pair++) await pageEval(app.driver, "await window.playPair();");
-    done += 20;
-    samples.push({ plays: done, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") });
-  }
-  await sleep(20_000);
-  const settled = { rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") };
-  const warm = samples[1]!;
-  const last = samples.at(-1)!;
-  const per100 = (field: "rss" | "pss") => (((last[field] - warm[field]) / (last.plays - warm.plays)) * 100).toFixed(1);
-  console.log(
-    `${strategy}: web process PSS by plays ${samples.map((s) => `${s.plays}:${s.pss.toFixed(0)}`).join(" ")} MiB; ` +
-      `RSS ${samples[0]!.rss.toFixed(1)} → ${last.rss.toFixed(1)} MiB, ${settled.rss.toFixed(1)} 20 s later; ` +
-      `growth after the first 20 plays: RSS ${per100("rss")} MiB, PSS ${per100("pss")} MiB per 100 plays`,
-  );
-  await app.close();
-  app = undefined;
-}, 1_800_000);
+    await pageEval(app.driver, strategy === "sources" ? sources : elements);
+    for (let done = 0; done < plays;) {
+      for (let pair = 0; pair < 10; pair++) await pageEval(app.driver, "await window.playPair();");
+      done += 20;
+      samples.push({ plays: done, rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") });
+    }
+    await sleep(20_000);
+    const settled = { rss: webMiB(app.pid, "rssKiB"), pss: webMiB(app.pid, "pssKiB") };
+    const warm = samples[1]!;
+    const last = samples.at(-1)!;
+    const per100 = (field: "rss" | "pss") =>
+      (((last[field] - warm[field]) / (last.plays - warm.plays)) * 100).toFixed(1);
+    console.log(
+      `${strategy}: web process PSS by plays ${samples.map((s) => `${s.plays}:${s.pss.toFixed(0)}`).join(" ")} MiB; ` +
+        `RSS ${samples[0]!.rss.toFixed(1)} → ${last.rss.toFixed(1)} MiB, ${settled.rss.toFixed(1)} 20 s later; ` +
+        `growth after the first 20 plays: RSS ${per100("rss")} MiB, PSS ${per100("pss")} MiB per 100 plays`,
+    );
+    await app.close();
+    app = undefined;
+  },
+  1_800_000,
+);

@@ -15,7 +15,17 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, expect, it } from "vitest";
 
-import { automationBinary, freshDataHome, type LaunchedApp, launchApp, requestClose, sleep, startWindowManager, waitFor, x11 } from "../tests/e2e/harness";
+import {
+  automationBinary,
+  freshDataHome,
+  type LaunchedApp,
+  launchApp,
+  requestClose,
+  sleep,
+  startWindowManager,
+  waitFor,
+  x11,
+} from "../tests/e2e/harness";
 import { processTree } from "./reliability-processes";
 
 // A private copy, so a rebuild during the run cannot fail a start.
@@ -81,8 +91,22 @@ interface Cell {
 }
 
 /** Runs `count` trials on one data folder; `end` ends the program after the write. */
-async function runCell(way: string, delayMs: number, count: number, end: (app: LaunchedApp) => Promise<void>): Promise<Cell> {
-  const cell: Cell = { way, delayMs, trials: count, kept: 0, lost: 0, errors: [], hostEndMs: [], allEndMs: [] };
+async function runCell(
+  way: string,
+  delayMs: number,
+  count: number,
+  end: (app: LaunchedApp) => Promise<void>,
+): Promise<Cell> {
+  const cell: Cell = {
+    way,
+    delayMs,
+    trials: count,
+    kept: 0,
+    lost: 0,
+    errors: [],
+    hostEndMs: [],
+    allEndMs: [],
+  };
   const dataHome = freshDataHome();
   let expected: string | undefined;
   // One launch more than trials: the last launch only checks.
@@ -108,7 +132,9 @@ async function runCell(way: string, delayMs: number, count: number, end: (app: L
       const pid = app.pid;
       await waitFor("the program to end", () => !alive(pid), { timeoutMs: 20_000 });
       const hostGone = Date.now();
-      await waitFor("every process of the program to end", () => tree.every((child) => !alive(child)), { timeoutMs: 20_000 });
+      await waitFor("every process of the program to end", () => tree.every((child) => !alive(child)), {
+        timeoutMs: 20_000,
+      });
       cell.hostEndMs.push(hostGone - ended);
       cell.allEndMs.push(Date.now() - ended);
     } catch (error) {
@@ -133,7 +159,10 @@ const results: Cell[] = [];
 afterAll(() => {
   const out = path.resolve("build", "reliability");
   mkdirSync(out, { recursive: true });
-  writeFileSync(path.join(out, `close-${new Date().toISOString().replace(/[:.]/g, "-")}.json`), JSON.stringify(results, null, 1));
+  writeFileSync(
+    path.join(out, `close-${new Date().toISOString().replace(/[:.]/g, "-")}.json`),
+    JSON.stringify(results, null, 1),
+  );
   console.table(
     results.map(({ errors, hostEndMs, allEndMs, ...rest }) => ({
       ...rest,

@@ -20,7 +20,16 @@ import { memoryOf, type ProcessMemory, totalMiB } from "./reliability-processes"
 
 const minutes = Number(process.env.RELIABILITY_MINUTES ?? 60);
 const periodMs = 61_000; // 60 one-second ticks, then the auto-start's one second
-const cycle = ["Pomodoro", "Short Break", "Pomodoro", "Short Break", "Pomodoro", "Short Break", "Pomodoro", "Long Break"];
+const cycle = [
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Long Break",
+];
 const bodies: Record<string, string | undefined> = {
   "Short Break": "Time to focus!",
   "Long Break": undefined,
@@ -50,8 +59,14 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
     localStorage.setItem("autoStartBreaks", "true");
     location.reload();`);
   await sleep(500);
-  await waitFor("the page to load again", async () => (await driver.executeScript("return document.readyState")) === "complete");
-  await waitFor("the card to show 01:00", async () => (await driver.findElement(By.css('[role="timer"]')).getText()) === "01:00");
+  await waitFor(
+    "the page to load again",
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+  );
+  await waitFor(
+    "the card to show 01:00",
+    async () => (await driver.findElement(By.css('[role="timer"]')).getText()) === "01:00",
+  );
   await waitFor("the play button to take clicks", () =>
     driver.executeScript<boolean>(`
       const button = document.querySelector('.play-button');
@@ -73,9 +88,17 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   // the run would count as the program's own.
   const sample = async (minute: number, final = false) => {
     const processes = memoryOf(app!.pid);
-    samples.push({ minute, processes, rssMiB: totalMiB(processes, "rssKiB"), pssMiB: totalMiB(processes, "pssKiB"), page: final ? await pageState() : "" });
+    samples.push({
+      minute,
+      processes,
+      rssMiB: totalMiB(processes, "rssKiB"),
+      pssMiB: totalMiB(processes, "pssKiB"),
+      page: final ? await pageState() : "",
+    });
     const last = samples.at(-1)!;
-    console.log(`minute ${minute}: ${processes.length} processes, RSS ${last.rssMiB.toFixed(1)} MiB, PSS ${last.pssMiB.toFixed(1)} MiB, notifications ${seen.length}, page ${last.page}`);
+    console.log(
+      `minute ${minute}: ${processes.length} processes, RSS ${last.rssMiB.toFixed(1)} MiB, PSS ${last.pssMiB.toFixed(1)} MiB, notifications ${seen.length}, page ${last.page}`,
+    );
   };
 
   const endAt = t0 + minutes * 60_000;
@@ -83,7 +106,8 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   let minute = 0;
   while (Date.now() < endAt) {
     const recorded = app.notifications();
-    for (const notification of recorded.slice(seen.length)) seen.push({ atMs: Date.now() - t0, body: notification.body });
+    for (const notification of recorded.slice(seen.length))
+      seen.push({ atMs: Date.now() - t0, body: notification.body });
     if (Date.now() >= nextSample) {
       await sample(minute);
       minute += 1;
@@ -100,7 +124,12 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   for (let k = 0; 60_000 + k * periodMs < cutoffMs; k += 1) {
     const mode = cycle[k % cycle.length]!;
     const focusCount = Math.floor(k / 2) + 1;
-    const body = mode === "Pomodoro" ? (focusCount % 4 === 0 ? "Time for a long break!" : "Time for a short break!") : bodies[mode];
+    const body =
+      mode === "Pomodoro"
+        ? focusCount % 4 === 0
+          ? "Time for a long break!"
+          : "Time for a short break!"
+        : bodies[mode];
     expected.push({ atMs: 60_000 + k * periodMs, body });
   }
   const expectedNotifications = expected.filter((end) => end.body !== undefined);
@@ -116,16 +145,34 @@ it(`runs ${minutes} minutes with one-minute periods`, async () => {
   const window = Math.max(1, Math.min(10, Math.floor((samples.length - 1) / 2)));
   const early = samples.slice(1, 1 + window);
   const late = samples.slice(-window);
-  const first = { rssMiB: median(early.map((s) => s.rssMiB)), pssMiB: median(early.map((s) => s.pssMiB)) };
-  const last = { rssMiB: median(late.map((s) => s.rssMiB)), pssMiB: median(late.map((s) => s.pssMiB)) };
+  const first = {
+    rssMiB: median(early.map((s) => s.rssMiB)),
+    pssMiB: median(early.map((s) => s.pssMiB)),
+  };
+  const last = {
+    rssMiB: median(late.map((s) => s.rssMiB)),
+    pssMiB: median(late.map((s) => s.pssMiB)),
+  };
   const summary = {
     minutes,
     periodsEnded: expected.length,
     notificationsExpected: expectedNotifications.length,
     notificationsSeen: seen.length,
-    latenessMs: { first: lateness[0], last: lateness.at(-1), largestStep: Math.max(...jumps.map(Math.abs)) },
-    rssMiB: { first: first.rssMiB, last: last.rssMiB, max: Math.max(...samples.map((s) => s.rssMiB)) },
-    pssMiB: { first: first.pssMiB, last: last.pssMiB, max: Math.max(...samples.map((s) => s.pssMiB)) },
+    latenessMs: {
+      first: lateness[0],
+      last: lateness.at(-1),
+      largestStep: Math.max(...jumps.map(Math.abs)),
+    },
+    rssMiB: {
+      first: first.rssMiB,
+      last: last.rssMiB,
+      max: Math.max(...samples.map((s) => s.rssMiB)),
+    },
+    pssMiB: {
+      first: first.pssMiB,
+      last: last.pssMiB,
+      max: Math.max(...samples.map((s) => s.pssMiB)),
+    },
     growthMiB: { rss: last.rssMiB - first.rssMiB, pss: last.pssMiB - first.pssMiB },
   };
   console.log(JSON.stringify(summary, null, 2));

@@ -16,7 +16,14 @@ import path from "node:path";
 import { By } from "selenium-webdriver";
 import { afterAll, it } from "vitest";
 
-import { MANY_TASKS_JS, automationBinary, type LaunchedApp, launchApp, pageEval, waitFor } from "../tests/e2e/harness";
+import {
+  MANY_TASKS_JS,
+  automationBinary,
+  type LaunchedApp,
+  launchApp,
+  pageEval,
+  waitFor,
+} from "../tests/e2e/harness";
 
 // A private copy, so a rebuild during the run cannot fail a start.
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-many-")), "fokusari-automation");
@@ -58,7 +65,13 @@ it("10,000 stored tasks: time to input and the cost of using the list", async ()
   for (let run = 0; run < runs; run++) {
     const reloaded = Date.now();
     await driver.executeScript(seed);
-    await waitFor("the reload", async () => (await driver.executeScript("return document.readyState")) === "complete", { timeoutMs: 120_000 });
+    await waitFor(
+      "the reload",
+      async () => (await driver.executeScript("return document.readyState")) === "complete",
+      {
+        timeoutMs: 120_000,
+      },
+    );
     await waitFor(
       "the play button to take clicks",
       () =>
@@ -74,12 +87,19 @@ it("10,000 stored tasks: time to input and the cost of using the list", async ()
     const play = await driver.findElement(By.css(".play-button"));
     const clicked = Date.now();
     await play.click();
-    await waitFor("the timer to run", async () => (await play.getAttribute("aria-label")) === "Pause timer", { timeoutMs: 60_000, intervalMs: 20 });
-    const clickMs = Date.now() - clicked;
-    await waitFor("the first second", async () => (await driver.findElement(By.css('[role="timer"]')).getText()) !== "25:00", {
+    await waitFor("the timer to run", async () => (await play.getAttribute("aria-label")) === "Pause timer", {
       timeoutMs: 60_000,
       intervalMs: 20,
     });
+    const clickMs = Date.now() - clicked;
+    await waitFor(
+      "the first second",
+      async () => (await driver.findElement(By.css('[role="timer"]')).getText()) !== "25:00",
+      {
+        timeoutMs: 60_000,
+        intervalMs: 20,
+      },
+    );
     const firstSecondMs = Date.now() - clicked;
     await play.click();
 
@@ -112,20 +132,30 @@ it("10,000 stored tasks: time to input and the cost of using the list", async ()
     );
 
     const tick = await driver.findElement(
-      By.xpath(`//div[@role="listitem"][.//button[contains(@class,"task-row__name")][.="Task 9999"]]//button[@role="checkbox"]`),
+      By.xpath(
+        `//div[@role="listitem"][.//button[contains(@class,"task-row__name")][.="Task 9999"]]//button[@role="checkbox"]`,
+      ),
     );
     const before = await tick.getAttribute("aria-checked");
     const ticked = Date.now();
     await tick.click();
-    await waitFor("the tick", async () => (await tick.getAttribute("aria-checked")) !== before, { timeoutMs: 60_000, intervalMs: 20 });
+    await waitFor("the tick", async () => (await tick.getAttribute("aria-checked")) !== before, {
+      timeoutMs: 60_000,
+      intervalMs: 20,
+    });
     const tickMs = Date.now() - ticked;
 
     const result = { clickableMs, clickMs, firstSecondMs, ...inPage, tickMs };
     results.push(result);
-    console.log(`run ${run + 1}: ${JSON.stringify(result, (_, value) => (typeof value === "number" ? Math.round(value) : value))}`);
+    console.log(
+      `run ${run + 1}: ${JSON.stringify(result, (_, value) => (typeof value === "number" ? Math.round(value) : value))}`,
+    );
   }
   const medians = Object.fromEntries(
-    (Object.keys(results[0]!) as (keyof Run)[]).map((key) => [key, Math.round(median(results.map((result) => result[key])))]),
+    (Object.keys(results[0]!) as (keyof Run)[]).map((key) => [
+      key,
+      Math.round(median(results.map((result) => result[key]))),
+    ]),
   );
   console.log(`medians of ${runs} runs: ${JSON.stringify(medians)}`);
   const out = path.resolve("build/reliability");

@@ -58,75 +58,93 @@ function check(items: Record<string, string>): { problems: string[]; names: stri
     }
   };
   const timers = read("timers") as Record<string, unknown> | undefined;
-  if (!timers || ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].some((key) => !Number.isInteger(timers[key])))
+  if (
+    !timers ||
+    ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].some(
+      (key) => !Number.isInteger(timers[key]),
+    )
+  )
     problems.push(`timers: ${items.timers}`);
-  for (const key of ["autoStartPomodoros", "autoStartBreaks"]) if (typeof read(key) !== "boolean") problems.push(`${key}: ${items[key]}`);
+  for (const key of ["autoStartPomodoros", "autoStartBreaks"])
+    if (typeof read(key) !== "boolean") problems.push(`${key}: ${items[key]}`);
   const tasks = read("tasks");
   if (!Array.isArray(tasks) || !tasks.every(isTask)) problems.push("tasks: not a list of tasks");
-  if (!isTask(read("selectedTask") as StoredTask | null)) problems.push(`selectedTask: ${items.selectedTask}`);
-  for (const key of Object.keys(items)) if (key.endsWith(".unreadable-backup")) problems.push(`backup made: ${key}`);
-  return { problems, names: Array.isArray(tasks) ? tasks.map((task: StoredTask) => String(task.name)) : [] };
+  if (!isTask(read("selectedTask") as StoredTask | null))
+    problems.push(`selectedTask: ${items.selectedTask}`);
+  for (const key of Object.keys(items))
+    if (key.endsWith(".unreadable-backup")) problems.push(`backup made: ${key}`);
+  return {
+    problems,
+    names: Array.isArray(tasks) ? tasks.map((task: StoredTask) => String(task.name)) : [],
+  };
 }
 
-it(`two windows of one program on one data folder for ${minutes} minutes`, async () => {
-  const dataHome = freshDataHome();
-  const { program: started, windows } = await twoWindowsReadyToAdd(dataHome);
-  program = started;
+it(
+  `two windows of one program on one data folder for ${minutes} minutes`,
+  async () => {
+    const dataHome = freshDataHome();
+    const { program: started, windows } = await twoWindowsReadyToAdd(dataHome);
+    program = started;
 
-  const typed: string[] = [];
-  const problems: string[] = [];
-  const lateRounds: number[] = [];
-  let rounds = 0;
-  const end = Date.now() + minutes * 60_000;
-  while (Date.now() < end) {
-    for (const [index, window] of windows.entries()) {
-      const name = `window ${index + 1} task ${rounds}`;
-      // The add card keeps its name field focused after each task.
-      await typeTask(window, name);
-      typed.push(name);
-      await sleep(1000);
+    const typed: string[] = [];
+    const problems: string[] = [];
+    const lateRounds: number[] = [];
+    let rounds = 0;
+    const end = Date.now() + minutes * 60_000;
+    while (Date.now() < end) {
+      for (const [index, window] of windows.entries()) {
+        const name = `window ${index + 1} task ${rounds}`;
+        // The add card keeps its name field focused after each task.
+        await typeTask(window, name);
+        typed.push(name);
+        await sleep(1000);
+      }
+      // Storage reaches the disk a moment after the writes.
+      let seen: { problems: string[]; names: string[] } = { problems: [], names: [] };
+      const arrived = await waitFor(
+        "the round's tasks on disk",
+        async () => {
+          seen = check((await readStorageOnDisk(dataHome)).items);
+          return seen.names.length >= typed.length;
+        },
+        { timeoutMs: 5000 },
+      ).catch(() => false);
+      if (!arrived) lateRounds.push(rounds);
+      for (const problem of seen.problems) problems.push(`round ${rounds}: ${problem}`);
+      if (arrived && seen.names.join("\n") !== typed.join("\n"))
+        problems.push(`round ${rounds}: the stored list differs from what was typed`);
+      rounds += 1;
     }
-    // Storage reaches the disk a moment after the writes.
-    let seen: { problems: string[]; names: string[] } = { problems: [], names: [] };
-    const arrived = await waitFor(
-      "the round's tasks on disk",
-      async () => {
-        seen = check((await readStorageOnDisk(dataHome)).items);
-        return seen.names.length >= typed.length;
-      },
-      { timeoutMs: 5000 },
-    ).catch(() => false);
-    if (!arrived) lateRounds.push(rounds);
-    for (const problem of seen.problems) problems.push(`round ${rounds}: ${problem}`);
-    if (arrived && seen.names.join("\n") !== typed.join("\n")) problems.push(`round ${rounds}: the stored list differs from what was typed`);
-    rounds += 1;
-  }
 
-  for (const window of windows) await requestClose(window);
-  const status = await waitForExit(started);
-  const stored = await readStorageOnDisk(dataHome);
-  const final = check(stored.items);
-  const missing = typed.filter((name) => !final.names.includes(name));
+    for (const window of windows) await requestClose(window);
+    const status = await waitForExit(started);
+    const stored = await readStorageOnDisk(dataHome);
+    const final = check(stored.items);
+    const missing = typed.filter((name) => !final.names.includes(name));
 
-  const later = await launchApp({ dataHome });
-  let loaded = 0;
-  try {
-    loaded = await waitFor("the list to load", async () => {
-      const rows = await later.driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
-      return rows >= typed.length && rows;
-    }).catch(() => 0);
-  } finally {
-    await later.close();
-  }
-  console.log(
-    `${rounds} rounds, ${typed.length} tasks typed; rounds whose tasks took over 5 s to reach the disk: ${lateRounds.length}; ` +
-      `problems: ${problems.length ? problems.join("; ") : "none"}; at the end: exit ${JSON.stringify(status)}, ` +
-      `database ${stored.integrity}, ${final.names.length} tasks stored, missing ${missing.length}, ` +
-      `order ${final.names.join("\n") === typed.join("\n") ? "as typed" : "differs"}; a later start showed ${loaded} rows`,
-  );
-  expect(problems).toEqual([]);
-  expect(status).toEqual({ code: 0, signal: null });
-  expect(stored.integrity).toBe("ok");
-  expect(final.names).toEqual(typed);
-  expect(loaded).toBe(typed.length);
-}, (minutes + 10) * 60_000);
+    const later = await launchApp({ dataHome });
+    let loaded = 0;
+    try {
+      loaded = await waitFor("the list to load", async () => {
+        const rows = await later.driver.executeScript<number>(
+          "return document.querySelectorAll('.task-row').length",
+        );
+        return rows >= typed.length && rows;
+      }).catch(() => 0);
+    } finally {
+      await later.close();
+    }
+    console.log(
+      `${rounds} rounds, ${typed.length} tasks typed; rounds whose tasks took over 5 s to reach the disk: ${lateRounds.length}; ` +
+        `problems: ${problems.length ? problems.join("; ") : "none"}; at the end: exit ${JSON.stringify(status)}, ` +
+        `database ${stored.integrity}, ${final.names.length} tasks stored, missing ${missing.length}, ` +
+        `order ${final.names.join("\n") === typed.join("\n") ? "as typed" : "differs"}; a later start showed ${loaded} rows`,
+    );
+    expect(problems).toEqual([]);
+    expect(status).toEqual({ code: 0, signal: null });
+    expect(stored.integrity).toBe("ok");
+    expect(final.names).toEqual(typed);
+    expect(loaded).toBe(typed.length);
+  },
+  (minutes + 10) * 60_000,
+);

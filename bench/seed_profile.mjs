@@ -72,13 +72,19 @@ try {
   capabilities.set("browserName", "Fokusari");
   capabilities.set("webkitgtk:browserOptions", { binary, args: [] });
   driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
-  await until("the page", async () => (await driver.executeScript("return document.readyState")) === "complete");
+  await until(
+    "the page",
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+  );
   await driver.executeScript(
     "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value); location.reload();",
     stored,
   );
   await sleep(500);
-  await until("the page again", async () => (await driver.executeScript("return document.readyState")) === "complete");
+  await until(
+    "the page again",
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+  );
   // The overlay is gone and the three tasks are shown.
   const layout = await until("the timer card and the tasks", () =>
     driver.executeScript(`

@@ -26,7 +26,9 @@ const port = await new Promise((resolve) => {
     server.close(() => resolve(port));
   });
 });
-const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: "ignore" });
+const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+  stdio: "ignore",
+});
 let driver;
 try {
   await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok);
@@ -34,7 +36,11 @@ try {
   capabilities.set("browserName", "Fokusari");
   capabilities.set("webkitgtk:browserOptions", { binary, args: [] });
   driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
-  await until(() => driver.executeScript("return !document.querySelector('.loading-overlay--shown') && !!document.querySelector('.play-button')"));
+  await until(() =>
+    driver.executeScript(
+      "return !document.querySelector('.loading-overlay--shown') && !!document.querySelector('.play-button')",
+    ),
+  );
   await sleep(1000);
   await driver.executeScript(`
     window.__ticks = [];
@@ -44,7 +50,9 @@ try {
   `);
   await driver.findElement(By.css(".play-button")).click();
   await sleep(63_000);
-  const { pressed, ticks } = await driver.executeScript("return { pressed: window.__pressed, ticks: window.__ticks }");
+  const { pressed, ticks } = await driver.executeScript(
+    "return { pressed: window.__pressed, ticks: window.__ticks }",
+  );
   let last = pressed;
   const intervals = [];
   for (const [at, title] of ticks) {

@@ -3,14 +3,14 @@
 // plain bytes of some entry (never of a damaged one), carry the app origin, and any
 // warning line must stay one printable line.
 
+#include "fokusari/core/asset_service.hpp"
+#include "test_bundle.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "fokusari/core/asset_service.hpp"
-#include "test_bundle.hpp"
 
 namespace {
 
@@ -30,7 +30,9 @@ const Plain intact[] = {
     { "/index.html", "<!DOCTYPE html><html><body>index</body></html>" },
     { "/404.html", "<!doctype html>\n<title>404</title>" },
     { "/sounds/end.mp3", "ID3\x04\0\0\0\0\0\0end-sound"s },
-    { "/sounds/start.m4a", "\0\0\0\x1C" "ftypM4A \0\0\0\0M4A isom"s },
+    { "/sounds/start.m4a",
+        "\0\0\0\x1C"
+        "ftypM4A \0\0\0\0M4A isom"s },
     { "/favicon.ico", "\0\0\x01\0\x01\0ico"s },
     { "/static/app.js", "(()=>{})();" },
     { "/static/app.css", "body{margin:0}" },
@@ -81,13 +83,14 @@ void check(const AssetService& service, std::string_view url)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const AssetService service(bundle().bundle(), std::string(origin), [](std::string_view line) {
-        for (char c : line) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F)
-                std::abort();
-        }
-    });
+    static const AssetService service(
+        bundle().bundle(), std::string(origin), [](std::string_view line) {
+            for (char c : line) {
+                auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 || byte == 0x7F)
+                    std::abort();
+            }
+        });
     std::string_view text(reinterpret_cast<const char*>(data), size);
     // As a whole URL (other origins, schemes, garbage) and as a path under the origin,
     // where the lookup rules do their work.

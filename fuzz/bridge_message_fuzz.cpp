@@ -4,17 +4,16 @@
 // message named, the script is plain ASCII built around a JSON argument that parses,
 // and notification texts escape to markup with no live tags.
 
+#include "core/bridge_message.hpp"
+#include "core/bridge_notifications.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
-
-#include "core/bridge_message.hpp"
-#include "core/bridge_notifications.hpp"
 
 namespace {
 

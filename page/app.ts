@@ -53,7 +53,11 @@ export function createApp(ports: Ports): App {
   const stored = createStoredValues(ports.storage, ports.log);
   installCountdownDriver(kernel, counterOps, taskOps, ports.clock, step);
   const taskStorage = installTaskObservers(kernel, (action) => kernel.dispatch("tasks", action), stored);
-  const settingsStorage = installSettingsPersistence(kernel, (action) => kernel.dispatch("counter", action), stored);
+  const settingsStorage = installSettingsPersistence(
+    kernel,
+    (action) => kernel.dispatch("counter", action),
+    stored,
+  );
 
   // Another window of the app writes the same keys: take its values in, each change
   // as one step, or this window's next write would put back its older list. Before

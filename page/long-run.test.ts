@@ -24,8 +24,14 @@ const SETTINGS: SettingsValues = {
 // 60 ticks, then the auto-start timer one second after 00:00.
 const PERIOD_MS = 61_000;
 const CYCLE: readonly Mode[] = [
-  "Pomodoro", "Short Break", "Pomodoro", "Short Break",
-  "Pomodoro", "Short Break", "Pomodoro", "Long Break",
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Short Break",
+  "Pomodoro",
+  "Long Break",
 ];
 
 /** Lets the clip players' promise chains run, as the page's event loop would. */
@@ -35,7 +41,14 @@ function startLongRun() {
   const fake = createFakePorts({ now: Date.UTC(2026, 0, 5, 8, 0, 0) });
 
   // The real clip adapter over a counting backend, so sources it leaves sounding are seen.
-  const audio = { fetches: 0, decodes: 0, sources: 0, playing: 0, rendering: false, played: new Map<string, number>() };
+  const audio = {
+    fetches: 0,
+    decodes: 0,
+    sources: 0,
+    playing: 0,
+    rendering: false,
+    played: new Map<string, number>(),
+  };
   const clips = createBrowserAudio({
     fetch: async (path) => {
       audio.fetches++;
@@ -61,7 +74,11 @@ function startLongRun() {
   });
   // The fake's recorder would keep every title; only the last one matters here.
   let titles = 0;
-  const ports = { ...fake, audio: clips, document: { setTitle: () => void titles++, setLeaveGuard: () => undefined } };
+  const ports = {
+    ...fake,
+    audio: clips,
+    document: { setTitle: () => void titles++, setLeaveGuard: () => undefined },
+  };
 
   const app = createApp(ports);
   installCues(app);
@@ -84,7 +101,13 @@ function startLongRun() {
 
   app.counter.saveSettings(SETTINGS);
   const id = app.tasks.newTaskId();
-  app.tasks.addTask({ id, name: "Thesis", estimatedPomodoros: 4, isCompleted: false, pomodoroCount: 0 });
+  app.tasks.addTask({
+    id,
+    name: "Thesis",
+    estimatedPomodoros: 4,
+    isCompleted: false,
+    pomodoroCount: 0,
+  });
   app.tasks.onSelectTask(id);
   return { app, ports, audio, registrations, taskId: id, titles: () => titles };
 }
@@ -108,8 +131,14 @@ describe("a long run", () => {
 
       // Exactly at the start of the next period: nothing missed, nothing drifted.
       const counter = app.counter.get();
-      if (counter.mode !== CYCLE[period % CYCLE.length] || !counter.isRunning || counter.formattedTime !== "01:00") {
-        expect.fail(`after period ${period}: ${counter.mode} ${counter.formattedTime} running=${counter.isRunning}`);
+      if (
+        counter.mode !== CYCLE[period % CYCLE.length] ||
+        !counter.isRunning ||
+        counter.formattedTime !== "01:00"
+      ) {
+        expect.fail(
+          `after period ${period}: ${counter.mode} ${counter.formattedTime} running=${counter.isRunning}`,
+        );
       }
     }
 

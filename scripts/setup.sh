@@ -15,6 +15,8 @@ packages=(
   python3 python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 fonts-dejavu-core
   # validators of the desktop entry and the AppStream metadata
   desktop-file-utils appstream
+  # formatting check of the C++ sources
+  clang-format
   # fuzzing (bench/fuzz.sh): libFuzzer; clang 16 is the first that compiles std::expected
   clang-16 libclang-rt-16-dev
 )

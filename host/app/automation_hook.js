@@ -50,7 +50,11 @@
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
     const state = this.context.state;
-    const entry = { src: urlOfSound.get(this.buffer) ?? "unknown", outcome: state === "running" ? "played" : `context ${state}`, ended: false };
+    const entry = {
+      src: urlOfSound.get(this.buffer) ?? "unknown",
+      outcome: state === "running" ? "played" : `context ${state}`,
+      ended: false,
+    };
     add(record.plays, entry);
     this.addEventListener("ended", () => (entry.ended = true), { once: true });
     return start.apply(this, args);

@@ -2,16 +2,17 @@
 // The process entry: build the fixed configuration, run the shell, map a failure to
 // the fatal message and exit status 101. Reads no arguments and no environment.
 
-#include <iostream>
-
 #include "fokusari/core/asset_bundle.hpp"
 #include "fokusari/core/host_config.hpp"
 #include "platform/shell.hpp"
 
+#include <iostream>
+
 #ifdef FOKUSARI_AUTOMATION
 // Defined only in the automation executable's sources (automation_hook.js).
 extern const char* const automation_page_hook;
-static const fokusari::platform::Automation automation { .allowed = true, .page_hook = automation_page_hook };
+static const fokusari::platform::Automation automation { .allowed = true,
+    .page_hook = automation_page_hook };
 #else
 static const fokusari::platform::Automation automation {};
 #endif
@@ -19,7 +20,8 @@ static const fokusari::platform::Automation automation {};
 int main()
 {
     auto config = fokusari::core::make_host_config();
-    auto result = fokusari::platform::run_shell(config, fokusari::core::embedded_asset_bundle(), automation);
+    auto result = fokusari::platform::run_shell(
+        config, fokusari::core::embedded_asset_bundle(), automation);
     if (!result) {
         std::cerr << "Fokusari: the desktop application failed to run: " << result.error() << '\n';
         return 101;

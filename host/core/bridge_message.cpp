@@ -2,92 +2,93 @@
 #include "core/bridge_message.hpp"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 namespace fokusari::core {
 namespace {
 
-using json = nlohmann::json;
+    using json = nlohmann::json;
 
-// Ids are drawn by the page as u32; floats, negatives and strings are refused so a
-// hostile id can never turn into anything but a plain decimal in the reply script.
-std::optional<std::uint32_t> as_u32(const json& object, const char* key)
-{
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<std::uint64_t>();
-        if (value > std::numeric_limits<std::uint32_t>::max())
+    // Ids are drawn by the page as u32; floats, negatives and strings are refused so a
+    // hostile id can never turn into anything but a plain decimal in the reply script.
+    std::optional<std::uint32_t> as_u32(const json& object, const char* key)
+    {
+        auto it = object.find(key);
+        if (it == object.end() || !it->is_number_integer())
+            return std::nullopt;
+        if (it->is_number_unsigned()) {
+            auto value = it->get<std::uint64_t>();
+            if (value > std::numeric_limits<std::uint32_t>::max())
+                return std::nullopt;
+            return static_cast<std::uint32_t>(value);
+        }
+        auto value = it->get<std::int64_t>();
+        if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
             return std::nullopt;
         return static_cast<std::uint32_t>(value);
     }
-    auto value = it->get<std::int64_t>();
-    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
 
-// An optional text field: absent or null is "not given", any other non-text is an error.
-std::expected<std::optional<std::string>, std::string> optional_text(const json& object, const char* key)
-{
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        return std::unexpected(std::string("invalid type for `") + key + "`: expected a string");
-    return it->get<std::string>();
-}
-
-std::expected<NotificationContent, std::string> decode_notification(const json& message)
-{
-    auto options = message.find("options");
-    if (options == message.end() || !options->is_object())
-        return std::unexpected("missing field `options`");
-    auto title = options->find("title");
-    if (title == options->end() || title->is_null())
-        return std::unexpected("missing field `title`");
-    if (!title->is_string())
-        return std::unexpected("invalid type for `title`: expected a string");
-
-    NotificationContent content;
-    content.title = title->get<std::string>();
-    auto body = optional_text(*options, "body");
-    if (!body)
-        return std::unexpected(body.error());
-    content.body = std::move(*body);
-    auto icon = optional_text(*options, "icon");
-    if (!icon)
-        return std::unexpected(icon.error());
-    content.icon = std::move(*icon);
-    return content;
-}
-
-std::expected<NotificationCall, std::string> decode_call(const json& envelope)
-{
-    auto module = envelope.find("module");
-    if (module == envelope.end() || !module->is_string() || *module != "Notification")
-        return std::unexpected("unknown host module");
-    auto message = envelope.find("message");
-    if (message == envelope.end() || !message->is_object())
-        return std::unexpected("missing field `message`");
-    auto cmd = message->find("cmd");
-    if (cmd == message->end() || !cmd->is_string())
-        return std::unexpected("missing field `cmd`");
-
-    if (*cmd == "isNotificationPermissionGranted")
-        return NotificationCall { NotificationCommand::IsPermissionGranted, {} };
-    if (*cmd == "requestNotificationPermission")
-        return NotificationCall { NotificationCommand::RequestPermission, {} };
-    if (*cmd == "notification") {
-        auto content = decode_notification(*message);
-        if (!content)
-            return std::unexpected(content.error());
-        return NotificationCall { NotificationCommand::Show, std::move(*content) };
+    // An optional text field: absent or null is "not given", any other non-text is an error.
+    std::expected<std::optional<std::string>, std::string> optional_text(
+        const json& object, const char* key)
+    {
+        auto it = object.find(key);
+        if (it == object.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_string())
+            return std::unexpected(
+                std::string("invalid type for `") + key + "`: expected a string");
+        return it->get<std::string>();
     }
-    return std::unexpected("unknown command of module Notification");
-}
+
+    std::expected<NotificationContent, std::string> decode_notification(const json& message)
+    {
+        auto options = message.find("options");
+        if (options == message.end() || !options->is_object())
+            return std::unexpected("missing field `options`");
+        auto title = options->find("title");
+        if (title == options->end() || title->is_null())
+            return std::unexpected("missing field `title`");
+        if (!title->is_string())
+            return std::unexpected("invalid type for `title`: expected a string");
+
+        NotificationContent content;
+        content.title = title->get<std::string>();
+        auto body = optional_text(*options, "body");
+        if (!body)
+            return std::unexpected(body.error());
+        content.body = std::move(*body);
+        auto icon = optional_text(*options, "icon");
+        if (!icon)
+            return std::unexpected(icon.error());
+        content.icon = std::move(*icon);
+        return content;
+    }
+
+    std::expected<NotificationCall, std::string> decode_call(const json& envelope)
+    {
+        auto module = envelope.find("module");
+        if (module == envelope.end() || !module->is_string() || *module != "Notification")
+            return std::unexpected("unknown host module");
+        auto message = envelope.find("message");
+        if (message == envelope.end() || !message->is_object())
+            return std::unexpected("missing field `message`");
+        auto cmd = message->find("cmd");
+        if (cmd == message->end() || !cmd->is_string())
+            return std::unexpected("missing field `cmd`");
+
+        if (*cmd == "isNotificationPermissionGranted")
+            return NotificationCall { NotificationCommand::IsPermissionGranted, {} };
+        if (*cmd == "requestNotificationPermission")
+            return NotificationCall { NotificationCommand::RequestPermission, {} };
+        if (*cmd == "notification") {
+            auto content = decode_notification(*message);
+            if (!content)
+                return std::unexpected(content.error());
+            return NotificationCall { NotificationCommand::Show, std::move(*content) };
+        }
+        return std::unexpected("unknown command of module Notification");
+    }
 
 } // namespace
 

@@ -6,14 +6,14 @@
 namespace fokusari::core {
 namespace {
 
-using json = nlohmann::json;
+    using json = nlohmann::json;
 
-// ASCII-only output keeps the script independent of how the engine reads its bytes;
-// invalid UTF-8 from a title is replaced rather than aborting the answer.
-std::string serialise(const json& value)
-{
-    return value.dump(-1, ' ', true, json::error_handler_t::replace);
-}
+    // ASCII-only output keeps the script independent of how the engine reads its bytes;
+    // invalid UTF-8 from a title is replaced rather than aborting the answer.
+    std::string serialise(const json& value)
+    {
+        return value.dump(-1, ' ', true, json::error_handler_t::replace);
+    }
 
 } // namespace
 

@@ -4,11 +4,11 @@
 // The host's notification module as the page sees it: permission answers, showing
 // a notification through a port, and the script that delivers each answer.
 
+#include "core/bridge_message.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "core/bridge_message.hpp"
 
 namespace fokusari::core {
 

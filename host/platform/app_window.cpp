@@ -3,7 +3,8 @@
 
 namespace fokusari::platform {
 
-AppWindow::AppWindow(const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed)
+AppWindow::AppWindow(
+    const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed)
     : m_origin { shared.config.app_scheme, shared.config.app_host }
     , m_window(settings, shared.icon, std::move(on_closed))
     , m_message_box(m_window.get(), shared.config.product_name)
@@ -11,7 +12,8 @@ AppWindow::AppWindow(const Shared& shared, const core::WindowSettings& settings,
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);
-    m_view = WebView::create(shared.context, m_bridge.content_manager(), m_origin, shared.automation);
+    m_view
+        = WebView::create(shared.context, m_bridge.content_manager(), m_origin, shared.automation);
     m_bridge.attach(m_view);
     // A view asked to close (by WebDriver ending its session) ends the window like a close.
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window.get());

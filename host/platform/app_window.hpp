@@ -1,13 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string_view>
-
-#include <gtk/gtk.h>
-
 #include "core/bridge_notifications.hpp"
 #include "fokusari/core/host_config.hpp"
 #include "platform/automation.hpp"
@@ -15,6 +8,12 @@
 #include "platform/main_window.hpp"
 #include "platform/message_box.hpp"
 #include "platform/web_view.hpp"
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace fokusari::platform {
 
@@ -32,7 +31,8 @@ public:
     };
 
     // `on_closed` runs once, when the window has gone by any path.
-    AppWindow(const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed);
+    AppWindow(const Shared& shared, const core::WindowSettings& settings,
+        std::function<void()> on_closed);
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 

@@ -3,7 +3,8 @@
 
 namespace fokusari::platform {
 
-AutomationHost::AutomationHost(WebKitWebContext* context, std::string name, core::SemanticVersion version, WebKitWebView* view)
+AutomationHost::AutomationHost(
+    WebKitWebContext* context, std::string name, core::SemanticVersion version, WebKitWebView* view)
     : m_context(context)
     , m_name(std::move(name))
     , m_version(std::move(version))

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
-
 #include "fokusari/core/host_config.hpp"
 #include "platform/glib_ptr.hpp"
+
+#include <string>
 
 namespace fokusari::platform {
 
@@ -12,7 +12,8 @@ namespace fokusari::platform {
 // name and version to each session and hands it the existing view.
 class AutomationHost {
 public:
-    AutomationHost(WebKitWebContext* context, std::string name, core::SemanticVersion version, WebKitWebView* view);
+    AutomationHost(WebKitWebContext* context, std::string name, core::SemanticVersion version,
+        WebKitWebView* view);
     ~AutomationHost();
     AutomationHost(const AutomationHost&) = delete;
     AutomationHost& operator=(const AutomationHost&) = delete;

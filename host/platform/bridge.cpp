@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bridge.hpp"
 
-#include <iostream>
-#include <variant>
-
 #include "core/bridge_message.hpp"
 #include "platform/bridge_scripts.hpp"
+
+#include <iostream>
+#include <variant>
 
 namespace fokusari::platform {
 
@@ -17,11 +17,12 @@ Bridge::Bridge(const std::string& origin, MessageBox& message_box, core::Notifie
 {
     const gchar* const allow_list[] = { m_allow_pattern.c_str(), nullptr };
     // Top frame only: answers are run in the top document, where the one-shot functions live.
-    UserScriptPtr page_half(webkit_user_script_new(bridge_page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    UserScriptPtr page_half(
+        webkit_user_script_new(bridge_page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
     UserScriptPtr host_half(webkit_user_script_new_for_world(bridge_host_world_script,
-        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name,
-        allow_list, nullptr));
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        bridge_world_name, allow_list, nullptr));
     // The host half goes first so that it listens before the page half sends its first request.
     webkit_user_content_manager_add_script(m_manager.get(), host_half.get());
     webkit_user_content_manager_add_script(m_manager.get(), page_half.get());
@@ -85,8 +86,8 @@ void Bridge::run_in_page(const std::string& script)
     if (!m_view)
         return;
     // The page world (no world name): that is where the one-shot functions live.
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace fokusari::platform

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "core/bridge_notifications.hpp"
 #include "platform/glib_ptr.hpp"
 #include "platform/message_box.hpp"
+
+#include <string>
+#include <string_view>
 
 namespace fokusari::platform {
 

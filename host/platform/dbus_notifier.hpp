@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/bridge_notifications.hpp"
+
 #include <memory>
 #include <string>
-
-#include "core/bridge_notifications.hpp"
 
 namespace fokusari::platform {
 

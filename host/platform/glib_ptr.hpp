@@ -4,11 +4,10 @@
 // Owning handles for GLib-family objects: one alias per kind of handle, so no code
 // outside this file calls an unref or free function by hand.
 
-#include <memory>
-
 #include <gio/gio.h>
 #include <glib-object.h>
 #include <glib.h>
+#include <memory>
 #include <webkit2/webkit2.h>
 
 namespace fokusari::platform {
@@ -18,15 +17,10 @@ struct GObjectUnref {
 };
 
 // Any GObject subclass: GtkWindow after g_object_ref_sink, WebKitWebContext, GDBusConnection, ...
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Takes over a reference that the caller already owns (transfer full).
-template<typename T>
-GObjectPtr<T> adopt(T* object)
-{
-    return GObjectPtr<T>(object);
-}
+template <typename T> GObjectPtr<T> adopt(T* object) { return GObjectPtr<T>(object); }
 
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }

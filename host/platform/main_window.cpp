@@ -5,7 +5,8 @@
 
 namespace fokusari::platform {
 
-MainWindow::MainWindow(const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed)
+MainWindow::MainWindow(
+    const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed)
     : m_window(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))))
     , m_on_closed(std::move(on_closed))
 {
@@ -24,7 +25,8 @@ MainWindow::MainWindow(const core::WindowSettings& settings, const WindowIcon& i
     if (settings.centered)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     if (settings.position)
-        gtk_window_move(window, static_cast<int>(settings.position->x), static_cast<int>(settings.position->y));
+        gtk_window_move(
+            window, static_cast<int>(settings.position->x), static_cast<int>(settings.position->y));
     if (settings.maximized)
         gtk_window_maximize(window);
     if (settings.fullscreen)
@@ -81,7 +83,8 @@ GObjectPtr<GdkPixbuf> load_icon(const std::string& png)
     auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader)
         return nullptr;
-    bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+    bool written = gdk_pixbuf_loader_write(
+        loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
     bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!written || !closed || !pixbuf)

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include <gtk/gtk.h>
-
 #include "fokusari/core/host_config.hpp"
 #include "platform/glib_ptr.hpp"
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <string>
 
 namespace fokusari::platform {
 
@@ -23,7 +22,8 @@ struct WindowIcon {
 class MainWindow {
 public:
     // `on_closed` runs once, when the window has been destroyed by any path.
-    MainWindow(const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed);
+    MainWindow(const core::WindowSettings& settings, const WindowIcon& icon,
+        std::function<void()> on_closed);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -23,8 +23,8 @@ void MessageBox::show(std::string_view text)
     std::string message(text);
     // "%s": the page's text is shown as it is, never read as a format or as markup.
     GtkWidget* dialog = gtk_message_dialog_new(m_parent,
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_INFO,
-        GTK_BUTTONS_OK, "%s", message.c_str());
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), m_title.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <gtk/gtk.h>
 #include <string>
 #include <string_view>
-
-#include <gtk/gtk.h>
 
 namespace fokusari::platform {
 

@@ -1,175 +1,187 @@
 // SPDX-License-Identifier: MIT
 #include "platform/shell.hpp"
 
-#include <csignal>
-#include <iostream>
-#include <list>
-#include <memory>
-#include <optional>
-#include <vector>
-
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-
 #include "fokusari/core/asset_service.hpp"
 #include "platform/app_window.hpp"
 #include "platform/automation.hpp"
 #include "platform/dbus_notifier.hpp"
 #include "platform/web_context.hpp"
 
+#include <csignal>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace fokusari::platform {
 namespace {
 
-// The icon theme's entry when the program's icons are installed, else the bundle's
-// picture; a bundle without it gives a window without an icon.
-WindowIcon window_icon(const core::AssetService& assets, const core::HostConfig& config)
-{
-    // Loaded once to see that the theme's entry is usable, not merely listed.
-    GtkIconTheme* theme = gtk_icon_theme_get_default();
-    if (theme && GObjectPtr<GdkPixbuf>(gtk_icon_theme_load_icon(theme, config.identifier.c_str(), 48, GtkIconLookupFlags {}, nullptr)))
-        return { config.identifier, nullptr };
-    if (config.window_icon_key.empty())
-        return {};
-    auto answer = assets.answer(config.app_origin + config.window_icon_key);
-    // A missing key falls back to the page document, which is no picture.
-    if (!answer || answer->content_type != "image/png")
-        return {};
-    return { {}, load_icon(answer->body) };
-}
-
-// The running program: one web context for all its windows, so that every page
-// shares one network process and so one local storage. A second start of the
-// product reaches this process over the session bus and opens another window here:
-// two processes on one data folder would each hold the storage database, and a
-// write made by one while the other is writing is dropped.
-class Application {
-public:
-    Application(const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation)
-        : m_config(config)
-        , m_automation(automation)
-        , m_assets(bundle, config.app_origin, [](std::string_view line) { std::cerr << line << '\n'; })
-        , m_notifier(config.product_name, config.identifier)
+    // The icon theme's entry when the program's icons are installed, else the bundle's
+    // picture; a bundle without it gives a window without an icon.
+    WindowIcon window_icon(const core::AssetService& assets, const core::HostConfig& config)
     {
-        // Under automation each process is its own instance: every WebDriver session
-        // starts a program of its own and must get its window there.
-        auto flags = automation.allowed ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
-        m_app = adopt(gtk_application_new(config.identifier.c_str(), flags));
-        g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+        // Loaded once to see that the theme's entry is usable, not merely listed.
+        GtkIconTheme* theme = gtk_icon_theme_get_default();
+        if (theme
+            && GObjectPtr<GdkPixbuf>(gtk_icon_theme_load_icon(
+                theme, config.identifier.c_str(), 48, GtkIconLookupFlags {}, nullptr)))
+            return { config.identifier, nullptr };
+        if (config.window_icon_key.empty())
+            return {};
+        auto answer = assets.answer(config.app_origin + config.window_icon_key);
+        // A missing key falls back to the page document, which is no picture.
+        if (!answer || answer->content_type != "image/png")
+            return {};
+        return { {}, load_icon(answer->body) };
     }
 
-    ~Application()
-    {
-        if (m_forget_source != 0)
-            g_source_remove(m_forget_source);
-        g_signal_handlers_disconnect_by_data(m_app.get(), this);
-    }
-
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
-
-    std::expected<void, std::string> run()
-    {
-        if (m_config.windows.empty())
-            return std::unexpected("no window configured");
-
-        // Registering first turns a failure into the fatal error instead of GLib's own
-        // message. Without a session bus GLib goes on as a single, non-unique instance.
-        GError* raw_error = nullptr;
-        if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, &raw_error)) {
-            GErrorPtr error(raw_error);
-            return std::unexpected(std::string("cannot register the application: ") + error->message);
-        }
-        // A second start only hands its activation to the running program, which opens
-        // the window; it needs no web context of its own.
-        if (!g_application_get_is_remote(G_APPLICATION(m_app.get()))) {
-            auto context = WebContext::create(m_config, m_assets,
-                m_automation.allowed ? WebContext::Automation::Allowed : WebContext::Automation::Refused);
-            if (!context)
-                return std::unexpected(context.error());
-            m_context.emplace(std::move(*context));
-            m_icon = window_icon(m_assets, m_config);
-            // Also the icon of the program's other windows (the message box).
-            if (!m_icon.theme_name.empty())
-                gtk_window_set_default_icon_name(m_icon.theme_name.c_str());
-            else if (m_icon.picture)
-                gtk_window_set_default_icon(m_icon.picture.get());
+    // The running program: one web context for all its windows, so that every page
+    // shares one network process and so one local storage. A second start of the
+    // product reaches this process over the session bus and opens another window here:
+    // two processes on one data folder would each hold the storage database, and a
+    // write made by one while the other is writing is dropped.
+    class Application {
+    public:
+        Application(const core::HostConfig& config, const core::AssetBundle& bundle,
+            const Automation& automation)
+            : m_config(config)
+            , m_automation(automation)
+            , m_assets(bundle, config.app_origin,
+                  [](std::string_view line) { std::cerr << line << '\n'; })
+            , m_notifier(config.product_name, config.identifier)
+        {
+            // Under automation each process is its own instance: every WebDriver session
+            // starts a program of its own and must get its window there.
+            auto flags
+                = automation.allowed ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+            m_app = adopt(gtk_application_new(config.identifier.c_str(), flags));
+            g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
         }
 
-        // Stop requests end through the same path as a close, so no storage write is lost.
-        SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, this));
-        SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, this));
-        // No arguments are handed over: the program reads none.
-        int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
-        m_automation_host.reset();
-        m_windows.clear();
-        if (status != 0)
-            return std::unexpected("the event loop ended with status " + std::to_string(status));
-        return {};
-    }
-
-private:
-    static void on_activate(GtkApplication*, gpointer self) { static_cast<Application*>(self)->open_window(); }
-
-    static gboolean on_stop_signal(gpointer self)
-    {
-        static_cast<Application*>(self)->close_all();
-        return G_SOURCE_CONTINUE;
-    }
-
-    void open_window()
-    {
-        const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_icon,
-            m_automation.allowed ? WebView::Automation::Controlled : WebView::Automation::No,
-            m_automation.page_hook };
-        auto& window = m_windows.emplace_back();
-        auto position = std::prev(m_windows.end());
-        window = std::make_unique<AppWindow>(shared, m_config.windows.front(), [this, position] {
-            // Dropped once the destroy signal is over, not from inside it.
-            m_closed.splice(m_closed.end(), m_windows, position);
-            if (m_forget_source == 0)
-                m_forget_source = g_idle_add(forget_closed, this);
-        });
-        gtk_application_add_window(m_app.get(), window->window());
-        if (m_automation.allowed && !m_automation_host)
-            m_automation_host.emplace(m_context->get(), m_config.product_name, m_config.version, window->view());
-        window->present();
-    }
-
-    static gboolean forget_closed(gpointer self)
-    {
-        auto* application = static_cast<Application*>(self);
-        application->m_forget_source = 0;
-        application->m_closed.clear();
-        return G_SOURCE_REMOVE;
-    }
-
-    void close_all()
-    {
-        if (m_windows.empty()) {
-            g_application_quit(G_APPLICATION(m_app.get()));
-            return;
+        ~Application()
+        {
+            if (m_forget_source != 0)
+                g_source_remove(m_forget_source);
+            g_signal_handlers_disconnect_by_data(m_app.get(), this);
         }
-        // Closing the last window ends the application's run normally.
-        // A copy: each close moves its window out of the list.
-        std::vector<AppWindow*> open;
-        for (const auto& window : m_windows)
-            open.push_back(window.get());
-        for (auto* window : open)
-            window->close();
-    }
 
-    const core::HostConfig& m_config;
-    Automation m_automation;
-    core::AssetService m_assets;
-    DbusNotifier m_notifier;
-    std::optional<WebContext> m_context;
-    WindowIcon m_icon;
-    GObjectPtr<GtkApplication> m_app;
-    std::list<std::unique_ptr<AppWindow>> m_windows;
-    std::list<std::unique_ptr<AppWindow>> m_closed;
-    guint m_forget_source = 0;
-    std::optional<AutomationHost> m_automation_host;
-};
+        Application(const Application&) = delete;
+        Application& operator=(const Application&) = delete;
+
+        std::expected<void, std::string> run()
+        {
+            if (m_config.windows.empty())
+                return std::unexpected("no window configured");
+
+            // Registering first turns a failure into the fatal error instead of GLib's own
+            // message. Without a session bus GLib goes on as a single, non-unique instance.
+            GError* raw_error = nullptr;
+            if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, &raw_error)) {
+                GErrorPtr error(raw_error);
+                return std::unexpected(
+                    std::string("cannot register the application: ") + error->message);
+            }
+            // A second start only hands its activation to the running program, which opens
+            // the window; it needs no web context of its own.
+            if (!g_application_get_is_remote(G_APPLICATION(m_app.get()))) {
+                auto context = WebContext::create(m_config, m_assets,
+                    m_automation.allowed ? WebContext::Automation::Allowed
+                                         : WebContext::Automation::Refused);
+                if (!context)
+                    return std::unexpected(context.error());
+                m_context.emplace(std::move(*context));
+                m_icon = window_icon(m_assets, m_config);
+                // Also the icon of the program's other windows (the message box).
+                if (!m_icon.theme_name.empty())
+                    gtk_window_set_default_icon_name(m_icon.theme_name.c_str());
+                else if (m_icon.picture)
+                    gtk_window_set_default_icon(m_icon.picture.get());
+            }
+
+            // Stop requests end through the same path as a close, so no storage write is lost.
+            SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, this));
+            SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, this));
+            // No arguments are handed over: the program reads none.
+            int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+            m_automation_host.reset();
+            m_windows.clear();
+            if (status != 0)
+                return std::unexpected(
+                    "the event loop ended with status " + std::to_string(status));
+            return {};
+        }
+
+    private:
+        static void on_activate(GtkApplication*, gpointer self)
+        {
+            static_cast<Application*>(self)->open_window();
+        }
+
+        static gboolean on_stop_signal(gpointer self)
+        {
+            static_cast<Application*>(self)->close_all();
+            return G_SOURCE_CONTINUE;
+        }
+
+        void open_window()
+        {
+            const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_icon,
+                m_automation.allowed ? WebView::Automation::Controlled : WebView::Automation::No,
+                m_automation.page_hook };
+            auto& window = m_windows.emplace_back();
+            auto position = std::prev(m_windows.end());
+            window
+                = std::make_unique<AppWindow>(shared, m_config.windows.front(), [this, position] {
+                      // Dropped once the destroy signal is over, not from inside it.
+                      m_closed.splice(m_closed.end(), m_windows, position);
+                      if (m_forget_source == 0)
+                          m_forget_source = g_idle_add(forget_closed, this);
+                  });
+            gtk_application_add_window(m_app.get(), window->window());
+            if (m_automation.allowed && !m_automation_host)
+                m_automation_host.emplace(
+                    m_context->get(), m_config.product_name, m_config.version, window->view());
+            window->present();
+        }
+
+        static gboolean forget_closed(gpointer self)
+        {
+            auto* application = static_cast<Application*>(self);
+            application->m_forget_source = 0;
+            application->m_closed.clear();
+            return G_SOURCE_REMOVE;
+        }
+
+        void close_all()
+        {
+            if (m_windows.empty()) {
+                g_application_quit(G_APPLICATION(m_app.get()));
+                return;
+            }
+            // Closing the last window ends the application's run normally.
+            // A copy: each close moves its window out of the list.
+            std::vector<AppWindow*> open;
+            for (const auto& window : m_windows)
+                open.push_back(window.get());
+            for (auto* window : open)
+                window->close();
+        }
+
+        const core::HostConfig& m_config;
+        Automation m_automation;
+        core::AssetService m_assets;
+        DbusNotifier m_notifier;
+        std::optional<WebContext> m_context;
+        WindowIcon m_icon;
+        GObjectPtr<GtkApplication> m_app;
+        std::list<std::unique_ptr<AppWindow>> m_windows;
+        std::list<std::unique_ptr<AppWindow>> m_closed;
+        guint m_forget_source = 0;
+        std::optional<AutomationHost> m_automation_host;
+    };
 
 } // namespace
 

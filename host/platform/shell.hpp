@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "fokusari/core/asset_bundle.hpp"
+#include "fokusari/core/host_config.hpp"
+
 #include <expected>
 #include <string>
 #include <string_view>
-
-#include "fokusari/core/asset_bundle.hpp"
-#include "fokusari/core/host_config.hpp"
 
 namespace fokusari::platform {
 

@@ -3,35 +3,37 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <glib/gstdio.h>
 
 namespace fokusari::platform {
 namespace {
 
-void answer_asset(WebKitURISchemeRequest* request, gpointer data)
-{
-    const auto& assets = *static_cast<const core::AssetService*>(data);
-    auto answer = assets.answer(webkit_uri_scheme_request_get_uri(request));
-    if (!answer) {
-        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the program"));
-        webkit_uri_scheme_request_finish_error(request, error.get());
-        return;
-    }
+    void answer_asset(WebKitURISchemeRequest* request, gpointer data)
+    {
+        const auto& assets = *static_cast<const core::AssetService*>(data);
+        auto answer = assets.answer(webkit_uri_scheme_request_get_uri(request));
+        if (!answer) {
+            GErrorPtr error(
+                g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the program"));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+            return;
+        }
 
-    auto size = static_cast<gint64>(answer->body.size());
-    GBytesPtr bytes(g_bytes_new(answer->body.data(), answer->body.size()));
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer->status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
-    // Exactly these two headers; the response takes the header set over.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", answer->content_type.c_str());
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", answer->allow_origin.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
+        auto size = static_cast<gint64>(answer->body.size());
+        GBytesPtr bytes(g_bytes_new(answer->body.data(), answer->body.size()));
+        auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+        auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+        webkit_uri_scheme_response_set_status(
+            response.get(), static_cast<guint>(answer->status), nullptr);
+        webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
+        // Exactly these two headers; the response takes the header set over.
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", answer->content_type.c_str());
+        soup_message_headers_append(
+            headers, "Access-Control-Allow-Origin", answer->allow_origin.c_str());
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+    }
 
 } // namespace
 
@@ -50,10 +52,11 @@ std::expected<WebContext, std::string> WebContext::create(
     auto data_folder = prepare_data_folder(config.identifier);
     if (!data_folder)
         return std::unexpected(data_folder.error());
-    GCharPtr cache_folder(g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr));
+    GCharPtr cache_folder(
+        g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr));
 
-    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_folder->c_str(),
-        "base-cache-directory", cache_folder.get(), nullptr));
+    auto manager = adopt(webkit_website_data_manager_new("base-data-directory",
+        data_folder->c_str(), "base-cache-directory", cache_folder.get(), nullptr));
     auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
 
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
@@ -65,7 +68,8 @@ std::expected<WebContext, std::string> WebContext::create(
     // and lets it fetch its own files.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, config.app_scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config.app_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(
+        security, config.app_scheme.c_str());
 
     webkit_web_context_set_automation_allowed(context.get(), automation == Automation::Allowed);
     return WebContext(std::move(context));

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <expected>
-#include <string>
-
 #include "fokusari/core/asset_service.hpp"
 #include "fokusari/core/host_config.hpp"
 #include "platform/glib_ptr.hpp"
+
+#include <expected>
+#include <string>
 
 namespace fokusari::platform {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
-
 #include "platform/glib_ptr.hpp"
+
+#include <string>
 
 namespace fokusari::platform {
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "bundle_packer.hpp"
 
+#include "fokusari/core/asset_bundle.hpp"
+
 #include <algorithm>
+#include <brotli/encode.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <brotli/encode.h>
-
-#include "fokusari/core/asset_bundle.hpp"
 
 namespace fokusari::tools {
 
@@ -18,7 +17,8 @@ std::vector<std::uint8_t> compress(std::string_view plain)
 {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()));
     std::size_t size = out.size();
-    if (out.empty() || !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+    if (out.empty()
+        || !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
             plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data()))
         throw std::runtime_error("Brotli compression failed");
     out.resize(size);
@@ -27,46 +27,47 @@ std::vector<std::uint8_t> compress(std::string_view plain)
 
 namespace {
 
-std::expected<std::string, std::string> read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected("cannot open " + path.string());
-    std::string bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    if (in.bad())
-        return std::unexpected("cannot read " + path.string());
-    return bytes;
-}
-
-// The service splits request paths at "\" too, so a name holding one could never be
-// reached; refuse it rather than ship a dead entry.
-std::expected<std::string, std::string> key_of(const fs::path& relative)
-{
-    std::string key;
-    for (const fs::path& part : relative) {
-        std::string segment = part.string();
-        if (segment.find('\\') != std::string::npos)
-            return std::unexpected("file name with a backslash cannot be served: " + relative.string());
-        key += '/';
-        key += segment;
+    std::expected<std::string, std::string> read_file(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::unexpected("cannot open " + path.string());
+        std::string bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        if (in.bad())
+            return std::unexpected("cannot read " + path.string());
+        return bytes;
     }
-    return key;
-}
 
-void append_octal_escaped(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out.push_back(c);
-        } else {
-            out.push_back('\\');
-            out.push_back(static_cast<char>('0' + (byte >> 6)));
-            out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
-            out.push_back(static_cast<char>('0' + (byte & 7)));
+    // The service splits request paths at "\" too, so a name holding one could never be
+    // reached; refuse it rather than ship a dead entry.
+    std::expected<std::string, std::string> key_of(const fs::path& relative)
+    {
+        std::string key;
+        for (const fs::path& part : relative) {
+            std::string segment = part.string();
+            if (segment.find('\\') != std::string::npos)
+                return std::unexpected(
+                    "file name with a backslash cannot be served: " + relative.string());
+            key += '/';
+            key += segment;
+        }
+        return key;
+    }
+
+    void append_octal_escaped(std::string& out, std::string_view text)
+    {
+        for (char c : text) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\' && c != '?') {
+                out.push_back(c);
+            } else {
+                out.push_back('\\');
+                out.push_back(static_cast<char>('0' + (byte >> 6)));
+                out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
+                out.push_back(static_cast<char>('0' + (byte & 7)));
+            }
         }
     }
-}
 
 } // namespace
 

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> compress(std::string_view plain);
 // Every regular file below `folder`, compressed, sorted by key (bytewise) and checked
 // to decode back to its bytes. Fails when the folder has no "index.html" (the asset
 // service's last resort) or a file name that cannot be a key.
-std::expected<std::vector<PackedFile>, std::string> pack_folder(const std::filesystem::path& folder);
+std::expected<std::vector<PackedFile>, std::string> pack_folder(
+    const std::filesystem::path& folder);
 
 // C++ source defining fokusari::core::embedded_asset_bundle() over `files`, which must
 // be sorted by key. The text depends on nothing but `files`.

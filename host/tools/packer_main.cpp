@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Build-time tool: packs the page's build output into a generated C++ source file.
 // Usage: fokusari_bundle_packer <page folder> <output .cpp>
+#include "bundle_packer.hpp"
+
 #include <fstream>
 #include <iostream>
 #include <iterator>
-
-#include "bundle_packer.hpp"
 
 int main(int argc, char** argv)
 {

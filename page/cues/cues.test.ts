@@ -44,10 +44,34 @@ function reach({ app }: { app: App }, mode: Mode, count: number): void {
 
 describe("cues at the end of a period", () => {
   it.each([
-    { ended: "Pomodoro", count: 4, interval: 4, body: "Time for a long break!", next: "Long Break" },
-    { ended: "Pomodoro", count: 5, interval: 4, body: "Time for a short break!", next: "Short Break" },
-    { ended: "Pomodoro", count: 1, interval: 1, body: "Time for a long break!", next: "Long Break" },
-    { ended: "Pomodoro", count: 2, interval: 1, body: "Time for a long break!", next: "Long Break" },
+    {
+      ended: "Pomodoro",
+      count: 4,
+      interval: 4,
+      body: "Time for a long break!",
+      next: "Long Break",
+    },
+    {
+      ended: "Pomodoro",
+      count: 5,
+      interval: 4,
+      body: "Time for a short break!",
+      next: "Short Break",
+    },
+    {
+      ended: "Pomodoro",
+      count: 1,
+      interval: 1,
+      body: "Time for a long break!",
+      next: "Long Break",
+    },
+    {
+      ended: "Pomodoro",
+      count: 2,
+      interval: 1,
+      body: "Time for a long break!",
+      next: "Long Break",
+    },
     { ended: "Short Break", count: 1, interval: 4, body: "Time to focus!", next: "Pomodoro" },
     { ended: "Long Break", count: 1, interval: 1, body: null, next: "Pomodoro" },
   ] as const)(
@@ -60,9 +84,7 @@ describe("cues at the end of a period", () => {
       runOut(page);
 
       expect(ports.notifications.shown).toEqual(
-        body === null
-          ? []
-          : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png" } }],
+        body === null ? [] : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png" } }],
       );
       // The end clip sounds for every mode, long breaks included, once.
       expect(ports.audio.played.filter((p) => p === "/sounds/end.mp3")).toHaveLength(1);

@@ -149,25 +149,21 @@ export function createCounterOperations(deps: CounterDeps): CounterOperations {
       const ended = get();
       step(() => {
         ops.changeMode();
-        const autoStart =
-          ended.mode === "Pomodoro" ? ended.autoStartBreaks : ended.autoStartPomodoros;
+        const autoStart = ended.mode === "Pomodoro" ? ended.autoStartBreaks : ended.autoStartPomodoros;
         if (ended.mode === "Pomodoro") ops.addPomodoroCount();
         // Tied to nothing: it starts whatever period is current when it fires.
         if (autoStart) deps.clock.setTimeout(() => ops.setIsRunning(true), AUTO_START_DELAY_MS);
       });
     },
-    setAutoStartBreaks: (value) =>
-      dispatch({ type: "[Counter] - Set Auto start Breaks", payload: value }),
+    setAutoStartBreaks: (value) => dispatch({ type: "[Counter] - Set Auto start Breaks", payload: value }),
     setAutoStartPomodoros: (value) =>
       dispatch({ type: "[Counter] - Set Auto start Pomodoros", payload: value }),
     setLongBreakInterval: (value) =>
       dispatch({ type: "[Counter] - Set Long Break interval", payload: value }),
-    setLongBreakTimer: (value) =>
-      dispatch({ type: "[Counter] - Set Long Break timer", payload: value }),
+    setLongBreakTimer: (value) => dispatch({ type: "[Counter] - Set Long Break timer", payload: value }),
     setPomodoroTimer: (value) => dispatch({ type: "[Counter] - Set Pomodoro timer", payload: value }),
     setSeconds: (value) => dispatch({ type: "[Counter] - Set seconds", payload: value }),
-    setShortBreakTimer: (value) =>
-      dispatch({ type: "[Counter] - Set Short Break timer", payload: value }),
+    setShortBreakTimer: (value) => dispatch({ type: "[Counter] - Set Short Break timer", payload: value }),
     toggleRun: () => dispatch({ type: "[Counter] - Toggle run" }),
     updateMinutes: () => dispatch({ type: "[Counter] - Update minutes", payload: get().mode }),
     setIsRunning: (value) => dispatch({ type: "[Counter] - Set isRunning", payload: value }),

@@ -112,7 +112,10 @@ describe("tick schedule", () => {
     const ports = createFakePorts();
     const inner = ports.clock;
     let set = 0;
-    const clock = { ...inner, setTimeout: (fn: () => void, ms: number) => inner.setTimeout(fn, ms + late(set++)) };
+    const clock = {
+      ...inner,
+      setTimeout: (fn: () => void, ms: number) => inner.setTimeout(fn, ms + late(set++)),
+    };
     const app = createApp({ ...ports, clock });
     app.start();
     app.counter.saveSettings({ ...DEFAULTS, pomodoro: 1, shortBreak: 1, longBreak: 1 });
@@ -244,7 +247,11 @@ describe("end of a period", () => {
     ports.clock.advance(999);
     expect(app.counter.get().isRunning).toBe(false);
     ports.clock.advance(1);
-    expect(app.counter.get()).toMatchObject({ mode: "Long Break", isRunning: true, formattedTime: "01:00" });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Long Break",
+      isRunning: true,
+      formattedTime: "01:00",
+    });
     ports.clock.advance(1000);
     expect(app.counter.get().formattedTime).toBe("00:59");
   });
@@ -258,7 +265,11 @@ describe("end of a period", () => {
     app.counter.toggleRun();
     ports.clock.advance(60_000);
     ports.clock.advance(10_000);
-    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: false, pomodoroCount: 2 });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Pomodoro",
+      isRunning: false,
+      pomodoroCount: 2,
+    });
   });
 
   it.each<[string, (app: App) => void, string]>([
@@ -282,6 +293,10 @@ describe("end of a period", () => {
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false });
     app.counter.toggleRun();
     ports.clock.advance(60_000 + 1000);
-    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: true, pomodoroCount: 2 });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Pomodoro",
+      isRunning: true,
+      pomodoroCount: 2,
+    });
   });
 });

@@ -81,7 +81,10 @@ describe("step runtime", () => {
     kernel.observe("counterStore", watcher("counterStore"));
     kernel.observe("driver", watcher("driver"));
     kernel.observe("notificationCue", watcher("cue"));
-    kernel.observe("page", { watch: ({ tasks }) => [tasks.isCardOpen], respond: () => void log.push("page") });
+    kernel.observe("page", {
+      watch: ({ tasks }) => [tasks.isCardOpen],
+      respond: () => void log.push("page"),
+    });
     kernel.start();
     expect(log).toEqual(["cue responds", "driver responds", "page", "counterStore responds"]);
 

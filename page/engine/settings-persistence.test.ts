@@ -119,7 +119,9 @@ describe("settings persistence", () => {
 
   it("re-reads the stored settings on every change of mode", () => {
     const { app, ports } = start();
-    ports.storage.seed({ timers: '{"Pomodoro":25,"Short Break":7,"Long Break":15,"LongBreakInterval":4}' });
+    ports.storage.seed({
+      timers: '{"Pomodoro":25,"Short Break":7,"Long Break":15,"LongBreakInterval":4}',
+    });
     app.counter.skip();
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "07:00" });
   });
@@ -129,49 +131,84 @@ describe("settings persistence", () => {
     ["timers", "not JSON", { timers: "{Pomodoro: 50" }],
     ["timers", "an array", { timers: "[25,5,15,4]" }],
     ["timers", "missing a key", { timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15}' }],
-    ["timers", "a length with a fraction", { timers: '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
-    ["timers", "a length of zero", { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":0}' }],
-    ["timers", "a length past the dialog's 90", { timers: '{"Pomodoro":91,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
-    ["timers", "a huge interval", { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":1e300}' }],
-    ["timers", "a non-numeric text", { timers: '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
-    ["timers", "a length of null", { timers: '{"Pomodoro":null,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' }],
+    [
+      "timers",
+      "a length with a fraction",
+      { timers: '{"Pomodoro":2.5,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' },
+    ],
+    [
+      "timers",
+      "a length of zero",
+      { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":0}' },
+    ],
+    [
+      "timers",
+      "a length past the dialog's 90",
+      { timers: '{"Pomodoro":91,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' },
+    ],
+    [
+      "timers",
+      "a huge interval",
+      { timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":1e300}' },
+    ],
+    [
+      "timers",
+      "a non-numeric text",
+      { timers: '{"Pomodoro":"fifty","Short Break":5,"Long Break":15,"LongBreakInterval":4}' },
+    ],
+    [
+      "timers",
+      "a length of null",
+      { timers: '{"Pomodoro":null,"Short Break":5,"Long Break":15,"LongBreakInterval":4}' },
+    ],
     ["autoStartPomodoros", "a quoted flag", { autoStartPomodoros: '"true"' }],
     ["autoStartPomodoros", "a number for a flag", { autoStartPomodoros: "1" }],
     ["autoStartBreaks", "null for a flag", { autoStartBreaks: "null" }],
-  ] as const)("keeps the default for %s when it holds %s, loads the readable keys, and backs that text up", (key, _what, bad) => {
-    // Everything else in the set is readable and differs from the defaults.
-    const readable: Record<string, string> = { timers: LONGER, autoStartPomodoros: "true", autoStartBreaks: "true" };
-    const stored: Record<string, string> = { ...readable, ...bad };
-    const { app, ports } = start(stored);
-    const expected = { ...readable, [key]: DEFAULT_TEXTS[key] };
-    expect(app.counter.get()).toMatchObject({
-      formattedTime: key === "timers" ? "25:00" : "40:00",
-      autoStartPomodoros: expected.autoStartPomodoros === "true",
-      autoStartBreaks: expected.autoStartBreaks === "true",
-    });
-    // The unreadable text is kept before the default is written over it; the readable
-    // texts are written back unchanged.
-    const writes = settingsWrites(ports.storage.writes);
-    const backupKey = `${key}.unreadable-backup`;
-    expect(writes.findIndex(([written]) => written === backupKey)).toBeLessThan(
-      writes.findIndex(([written]) => written === key),
-    );
-    expect(ports.storage.dump()).toMatchObject({ ...expected, [backupKey]: stored[key] });
-    expect(ports.log.warnings).toHaveLength(1);
-    expect(String(ports.log.warnings[0]![0])).toContain(backupKey);
+  ] as const)(
+    "keeps the default for %s when it holds %s, loads the readable keys, and backs that text up",
+    (key, _what, bad) => {
+      // Everything else in the set is readable and differs from the defaults.
+      const readable: Record<string, string> = {
+        timers: LONGER,
+        autoStartPomodoros: "true",
+        autoStartBreaks: "true",
+      };
+      const stored: Record<string, string> = { ...readable, ...bad };
+      const { app, ports } = start(stored);
+      const expected = { ...readable, [key]: DEFAULT_TEXTS[key] };
+      expect(app.counter.get()).toMatchObject({
+        formattedTime: key === "timers" ? "25:00" : "40:00",
+        autoStartPomodoros: expected.autoStartPomodoros === "true",
+        autoStartBreaks: expected.autoStartBreaks === "true",
+      });
+      // The unreadable text is kept before the default is written over it; the readable
+      // texts are written back unchanged.
+      const writes = settingsWrites(ports.storage.writes);
+      const backupKey = `${key}.unreadable-backup`;
+      expect(writes.findIndex(([written]) => written === backupKey)).toBeLessThan(
+        writes.findIndex(([written]) => written === key),
+      );
+      expect(ports.storage.dump()).toMatchObject({ ...expected, [backupKey]: stored[key] });
+      expect(ports.log.warnings).toHaveLength(1);
+      expect(String(ports.log.warnings[0]![0])).toContain(backupKey);
 
-    // The page keeps counting.
-    app.counter.toggleRun();
-    ports.clock.advance(3000);
-    expect(app.counter.get().formattedTime).toBe(key === "timers" ? "24:57" : "39:57");
-  });
+      // The page keeps counting.
+      app.counter.toggleRun();
+      ports.clock.advance(3000);
+      expect(app.counter.get().formattedTime).toBe(key === "timers" ? "24:57" : "39:57");
+    },
+  );
 
   it("backs up an unreadable text found at a change of mode and keeps the value in effect", () => {
     const { app, ports } = start();
     app.counter.setAutoStartBreaks(true);
     ports.storage.seed({ autoStartBreaks: "maybe", timers: LONGER });
     app.counter.skip();
-    expect(app.counter.get()).toMatchObject({ mode: "Short Break", formattedTime: "05:00", autoStartBreaks: true });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Short Break",
+      formattedTime: "05:00",
+      autoStartBreaks: true,
+    });
     expect(ports.storage.dump()).toMatchObject({
       timers: LONGER,
       autoStartBreaks: "true",
@@ -230,7 +267,9 @@ describe("settings kept in step with another window", () => {
       autoStartPomodoros: true,
       autoStartBreaks: false,
     });
-    expect(storage.dump()).toMatchObject({ timers: '{"Pomodoro":50,"Short Break":10,"Long Break":20,"LongBreakInterval":2}' });
+    expect(storage.dump()).toMatchObject({
+      timers: '{"Pomodoro":50,"Short Break":10,"Long Break":20,"LongBreakInterval":2}',
+    });
   });
 
   it("keeps a running countdown's time left and takes the new lengths at the next period", () => {
@@ -254,6 +293,9 @@ describe("settings kept in step with another window", () => {
     storage.openAnother().setItem("autoStartBreaks", "maybe");
     storage.deliver();
     expect(one.counter.get().autoStartBreaks).toBe(true);
-    expect(storage.dump()).toMatchObject({ autoStartBreaks: "true", "autoStartBreaks.unreadable-backup": "maybe" });
+    expect(storage.dump()).toMatchObject({
+      autoStartBreaks: "true",
+      "autoStartBreaks.unreadable-backup": "maybe",
+    });
   });
 });

@@ -31,7 +31,9 @@ function lengthValue(value: unknown): number | undefined {
         : undefined;
   // Only what the settings dialog accepts: a fraction or zero would make a period that
   // never ends, and a value past 90 would show as an invalid field that traps the dialog.
-  return number !== undefined && Number.isInteger(number) && number >= 1 && number <= MAX_SETTING ? number : undefined;
+  return number !== undefined && Number.isInteger(number) && number >= 1 && number <= MAX_SETTING
+    ? number
+    : undefined;
 }
 
 /** The stored "timers" text as a record, or undefined when it cannot be read as one. */

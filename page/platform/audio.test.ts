@@ -58,7 +58,10 @@ describe("browser audio", () => {
   });
 
   it("renders only while a clip sounds: suspends when the last overlapping clip ends", async () => {
-    const { backend, log, sources } = fakeBackend({ "/sounds/end.mp3": "end", "/sounds/start.m4a": "start" });
+    const { backend, log, sources } = fakeBackend({
+      "/sounds/end.mp3": "end",
+      "/sounds/start.m4a": "start",
+    });
     const audio = createBrowserAudio(backend);
 
     await audio.load("/sounds/end.mp3").play();

@@ -3,8 +3,11 @@ import { describe, expect, it, vi } from "vitest";
 import { createBrowserNotifications, type NotificationApi, type WindowLike } from "./notifications";
 
 function fakeWindow(permission: string, throwOnCreate = false) {
-  const created: { title: string; options: unknown; instance: { onclick: unknown; close(): void } }[] =
-    [];
+  const created: {
+    title: string;
+    options: unknown;
+    instance: { onclick: unknown; close(): void };
+  }[] = [];
   const calls: string[] = [];
   class FakeNotification {
     static permission = permission;
@@ -60,8 +63,8 @@ describe("browser notifications", () => {
 
   it("lets an error of the interface reach the caller", () => {
     const { win } = fakeWindow("granted", true);
-    expect(() =>
-      createBrowserNotifications(win).show("Fokusari", { body: "b", icon: "/i.png" }),
-    ).toThrow("cannot show");
+    expect(() => createBrowserNotifications(win).show("Fokusari", { body: "b", icon: "/i.png" })).toThrow(
+      "cannot show",
+    );
   });
 });

@@ -6,7 +6,10 @@ import type { NotificationPermission, NotificationPort } from "./ports";
 export interface NotificationApi {
   readonly permission: string;
   requestPermission(): Promise<string> | undefined;
-  new (title: string, options: { body: string; icon: string }): {
+  new (
+    title: string,
+    options: { body: string; icon: string },
+  ): {
     onclick: ((event: Event) => void) | null;
     close?(): void;
   };

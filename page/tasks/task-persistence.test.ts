@@ -17,10 +17,24 @@ function start(stored: Record<string, string> = {}) {
 const taskWrites = (writes: Array<[string, string]>) =>
   writes.filter(([key]) => key.startsWith("tasks") || key.startsWith("selectedTask"));
 
-const A: Task = { id: "11111111-1111-4111-8111-111111111111", name: " Read ", estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 };
-const B: Task = { id: "22222222-2222-4222-8222-222222222222", name: "Write", estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 };
-const A_TEXT = '{"id":"11111111-1111-4111-8111-111111111111","name":" Read ","estimatedPomodoros":2,"isCompleted":false,"pomodoroCount":0}';
-const B_DONE_TEXT = '{"id":"22222222-2222-4222-8222-222222222222","name":"Write","estimatedPomodoros":1,"isCompleted":true,"pomodoroCount":0}';
+const A: Task = {
+  id: "11111111-1111-4111-8111-111111111111",
+  name: " Read ",
+  estimatedPomodoros: 2,
+  isCompleted: false,
+  pomodoroCount: 0,
+};
+const B: Task = {
+  id: "22222222-2222-4222-8222-222222222222",
+  name: "Write",
+  estimatedPomodoros: 1,
+  isCompleted: false,
+  pomodoroCount: 0,
+};
+const A_TEXT =
+  '{"id":"11111111-1111-4111-8111-111111111111","name":" Read ","estimatedPomodoros":2,"isCompleted":false,"pomodoroCount":0}';
+const B_DONE_TEXT =
+  '{"id":"22222222-2222-4222-8222-222222222222","name":"Write","estimatedPomodoros":1,"isCompleted":true,"pomodoroCount":0}';
 
 describe("task persistence", () => {
   it("writes an empty list and the empty task on a first start", () => {
@@ -57,7 +71,13 @@ describe("task persistence", () => {
 
   it("writes members in the stored order whatever order the record has", () => {
     const { app, ports } = start();
-    const shuffled = { pomodoroCount: 0, isCompleted: false, name: " Read ", estimatedPomodoros: 2, id: A.id } as Task;
+    const shuffled = {
+      pomodoroCount: 0,
+      isCompleted: false,
+      name: " Read ",
+      estimatedPomodoros: 2,
+      id: A.id,
+    } as Task;
     app.tasks.addTask(shuffled);
     expect(ports.storage.getItem("tasks")).toBe(`[${A_TEXT}]`);
     expect(ports.storage.getItem("selectedTask")).toBe(A_TEXT);
@@ -84,7 +104,10 @@ describe("task persistence", () => {
     if (tasks !== undefined) stored.tasks = tasks;
     if (selectedTask !== undefined) stored.selectedTask = selectedTask;
     const { app, ports } = start(stored);
-    expect(app.tasks.get()).toMatchObject({ tasks: expectedTasks, selectedTask: expectedSelection });
+    expect(app.tasks.get()).toMatchObject({
+      tasks: expectedTasks,
+      selectedTask: expectedSelection,
+    });
     expect(ports.storage.getItem("selectedTask")).toBe(EMPTY_TASK_TEXT);
     expect(ports.log.warnings).toEqual([]);
   });
@@ -117,7 +140,11 @@ describe("task persistence", () => {
     ["not an array", '{"tasks":[]}'],
   ])("starts with no tasks when the stored list is %s, and keeps the text", (_name, text) => {
     const { app, ports } = start({ tasks: text, selectedTask: A_TEXT });
-    expect(app.tasks.get()).toMatchObject({ tasks: [], selectedTask: EMPTY_TASK, totalPomodoros: 0 });
+    expect(app.tasks.get()).toMatchObject({
+      tasks: [],
+      selectedTask: EMPTY_TASK,
+      totalPomodoros: 0,
+    });
     expect(ports.storage.dump()).toMatchObject({ "tasks.unreadable-backup": text, tasks: "[]" });
     // The page keeps working.
     app.tasks.addTask(B);
@@ -143,13 +170,22 @@ describe("task persistence", () => {
     expect(ports.storage.getItem("tasks")).toBe("[{");
     // The next change retries the backup first.
     app.tasks.addTask(A);
-    expect(ports.storage.dump()).toMatchObject({ "tasks.unreadable-backup": "[{", tasks: `[${A_TEXT}]` });
+    expect(ports.storage.dump()).toMatchObject({
+      "tasks.unreadable-backup": "[{",
+      tasks: `[${A_TEXT}]`,
+    });
     expect(ports.log.errors.length).toBeGreaterThan(0);
   });
 });
 
 describe("tasks kept in step with another window", () => {
-  const C: Task = { id: "33333333-3333-4333-8333-333333333333", name: "Plan", estimatedPomodoros: 3, isCompleted: false, pomodoroCount: 0 };
+  const C: Task = {
+    id: "33333333-3333-4333-8333-333333333333",
+    name: "Plan",
+    estimatedPomodoros: 3,
+    isCompleted: false,
+    pomodoroCount: 0,
+  };
 
   function twoWindows(stored: Record<string, string> = {}) {
     const one = start(stored);
@@ -170,17 +206,29 @@ describe("tasks kept in step with another window", () => {
     storage.deliver();
     one.tasks.addTask(C);
     storage.deliver();
-    for (const app of [one, two]) expect(app.tasks.get()).toMatchObject({ tasks: [A, B, C], selectedTask: A, totalPomodoros: 6 });
+    for (const app of [one, two])
+      expect(app.tasks.get()).toMatchObject({
+        tasks: [A, B, C],
+        selectedTask: A,
+        totalPomodoros: 6,
+      });
     expect(JSON.parse(storage.getItem("tasks")!)).toEqual([A, B, C]);
     // Writing back the text just taken in raises nothing: the windows fall quiet.
     expect(storage.deliver()).toBe(0);
   });
 
   it("follows deletions, the selection and clearing made elsewhere", () => {
-    const { one, two, storage } = twoWindows({ tasks: JSON.stringify([A, B]), selectedTask: A_TEXT });
+    const { one, two, storage } = twoWindows({
+      tasks: JSON.stringify([A, B]),
+      selectedTask: A_TEXT,
+    });
     two.tasks.onDeleteTask(A.id);
     storage.deliver();
-    expect(one.tasks.get()).toMatchObject({ tasks: [B], selectedTask: EMPTY_TASK, totalPomodoros: 1 });
+    expect(one.tasks.get()).toMatchObject({
+      tasks: [B],
+      selectedTask: EMPTY_TASK,
+      totalPomodoros: 1,
+    });
 
     two.tasks.onSelectTask(B.id);
     storage.deliver();
@@ -188,7 +236,11 @@ describe("tasks kept in step with another window", () => {
 
     two.tasks.clearAllTasks();
     storage.deliver();
-    expect(one.tasks.get()).toMatchObject({ tasks: [], selectedTask: EMPTY_TASK, totalPomodoros: 0 });
+    expect(one.tasks.get()).toMatchObject({
+      tasks: [],
+      selectedTask: EMPTY_TASK,
+      totalPomodoros: 0,
+    });
   });
 
   it.each([
@@ -197,7 +249,10 @@ describe("tasks kept in step with another window", () => {
     ["a list without one readable task", '[{"id":7}]', [A, B]],
     ["a list with a readable task", `[${A_TEXT},{"id":7}]`, [A]],
   ])("backs up a text written elsewhere that is %s, and loses no task", (_what, text, kept) => {
-    const { one, two, storage, log } = twoWindows({ tasks: JSON.stringify([A, B]), selectedTask: A_TEXT });
+    const { one, two, storage, log } = twoWindows({
+      tasks: JSON.stringify([A, B]),
+      selectedTask: A_TEXT,
+    });
     const other = storage.openAnother();
     other.setItem("tasks", text);
     storage.deliver();
@@ -213,7 +268,10 @@ describe("tasks kept in step with another window", () => {
     storage.openAnother().setItem("selectedTask", "{");
     storage.deliver();
     expect(one.tasks.get().selectedTask).toEqual(A);
-    expect(storage.dump()).toMatchObject({ selectedTask: A_TEXT, "selectedTask.unreadable-backup": "{" });
+    expect(storage.dump()).toMatchObject({
+      selectedTask: A_TEXT,
+      "selectedTask.unreadable-backup": "{",
+    });
   });
 
   it("leaves a running countdown on its second grid while tasks change elsewhere", () => {

@@ -27,8 +27,7 @@ export function selectedTaskText(task: Task): string {
   return JSON.stringify(storedTask(task));
 }
 
-const isNumber = (value: unknown): value is number =>
-  typeof value === "number" && Number.isFinite(value);
+const isNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 /** A stored task with every member of the right type, or undefined. */
 export function readTask(value: unknown): Task | undefined {

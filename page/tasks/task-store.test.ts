@@ -25,8 +25,18 @@ describe("taskReducer", () => {
   it.each<[string, TaskState, TaskAction, Partial<TaskState>]>([
     ["toggle card", withAB, { type: "[Task] - Toggle card" }, { isCardOpen: true }],
     ["close card", { ...withAB, isCardOpen: true }, { type: "[Task] - Close card" }, { isCardOpen: false }],
-    ["add to an empty list selects it", INITIAL_TASKS, { type: "[Task] - Add task", payload: a }, { tasks: [a], selectedTask: a }],
-    ["add to a list keeps the selection", withAB, { type: "[Task] - Add task", payload: c }, { tasks: [a, b, c] }],
+    [
+      "add to an empty list selects it",
+      INITIAL_TASKS,
+      { type: "[Task] - Add task", payload: a },
+      { tasks: [a], selectedTask: a },
+    ],
+    [
+      "add to a list keeps the selection",
+      withAB,
+      { type: "[Task] - Add task", payload: c },
+      { tasks: [a, b, c] },
+    ],
     [
       "add with no current task and others listed selects nothing",
       { ...withAB, selectedTask: EMPTY_TASK },
@@ -37,7 +47,10 @@ describe("taskReducer", () => {
       "update in place, and the selection when it is the current task",
       withAB,
       { type: "[Task] - Update task", payload: { ...a, name: "renamed", isCompleted: true } },
-      { tasks: [{ ...a, name: "renamed", isCompleted: true }, b], selectedTask: { ...a, name: "renamed", isCompleted: true } },
+      {
+        tasks: [{ ...a, name: "renamed", isCompleted: true }, b],
+        selectedTask: { ...a, name: "renamed", isCompleted: true },
+      },
     ],
     [
       "update of another task leaves the selection",
@@ -46,9 +59,24 @@ describe("taskReducer", () => {
       { tasks: [a, { ...b, name: "B" }] },
     ],
     ["select", withAB, { type: "[Task] - Select task", payload: "b" }, { selectedTask: b }],
-    ["select an unknown id", withAB, { type: "[Task] - Select task", payload: "zz" }, { selectedTask: EMPTY_TASK }],
-    ["select the empty id", withAB, { type: "[Task] - Select task", payload: "" }, { selectedTask: EMPTY_TASK }],
-    ["delete the current task", withAB, { type: "[Task] - Delete task", payload: "a" }, { tasks: [b], selectedTask: EMPTY_TASK }],
+    [
+      "select an unknown id",
+      withAB,
+      { type: "[Task] - Select task", payload: "zz" },
+      { selectedTask: EMPTY_TASK },
+    ],
+    [
+      "select the empty id",
+      withAB,
+      { type: "[Task] - Select task", payload: "" },
+      { selectedTask: EMPTY_TASK },
+    ],
+    [
+      "delete the current task",
+      withAB,
+      { type: "[Task] - Delete task", payload: "a" },
+      { tasks: [b], selectedTask: EMPTY_TASK },
+    ],
     ["delete another task", withAB, { type: "[Task] - Delete task", payload: "b" }, { tasks: [a] }],
     [
       "credit only the matching task, not the selection copy",
@@ -56,11 +84,31 @@ describe("taskReducer", () => {
       { type: "[Task] - Add task pomodoro count", payload: "a" },
       { tasks: [{ ...a, pomodoroCount: 1 }, b] },
     ],
-    ["credit an unknown id", withAB, { type: "[Task] - Add task pomodoro count", payload: "zz" }, { tasks: [a, b] }],
-    ["clear finished keeps order and selection", withAB, { type: "[Task] - Clear finished tasks" }, { tasks: [a] }],
+    [
+      "credit an unknown id",
+      withAB,
+      { type: "[Task] - Add task pomodoro count", payload: "zz" },
+      { tasks: [a, b] },
+    ],
+    [
+      "clear finished keeps order and selection",
+      withAB,
+      { type: "[Task] - Clear finished tasks" },
+      { tasks: [a] },
+    ],
     ["clear all", withAB, { type: "[Task] - Clear all tasks" }, { tasks: [], selectedTask: EMPTY_TASK }],
-    ["load tasks", INITIAL_TASKS, { type: "[Task] - Load tasks from Localstorage", payload: [a, b] }, { tasks: [a, b] }],
-    ["load selection", withAB, { type: "[Task] - Load selectedTask from Localstorage", payload: b }, { selectedTask: b }],
+    [
+      "load tasks",
+      INITIAL_TASKS,
+      { type: "[Task] - Load tasks from Localstorage", payload: [a, b] },
+      { tasks: [a, b] },
+    ],
+    [
+      "load selection",
+      withAB,
+      { type: "[Task] - Load selectedTask from Localstorage", payload: b },
+      { selectedTask: b },
+    ],
     ["update total", withAB, { type: "[Task] - Update total pomodoros", payload: 9 }, { totalPomodoros: 9 }],
   ])("%s", (_name, state, action, changes) => {
     const before = structuredClone(state);
@@ -128,7 +176,11 @@ describe("task operations", () => {
     app.tasks.updateTask({ ...a, estimatedPomodoros: 7 });
     expect(app.tasks.get().totalPomodoros).toBe(7);
     app.tasks.clearAllTasks();
-    expect(app.tasks.get()).toMatchObject({ tasks: [], selectedTask: EMPTY_TASK, totalPomodoros: 0 });
+    expect(app.tasks.get()).toMatchObject({
+      tasks: [],
+      selectedTask: EMPTY_TASK,
+      totalPomodoros: 0,
+    });
   });
 
   it("gives fresh version-4 ids from the random port", () => {

@@ -82,7 +82,8 @@ export function taskReducer(state: TaskState, action: AnyAction): TaskState {
 export function totalPomodoros(tasks: readonly Task[]): number {
   return tasks.reduce(
     (sum, task) =>
-      sum + (typeof task.estimatedPomodoros === "number" && Number.isFinite(task.estimatedPomodoros)
+      sum +
+      (typeof task.estimatedPomodoros === "number" && Number.isFinite(task.estimatedPomodoros)
         ? task.estimatedPomodoros
         : 0),
     0,

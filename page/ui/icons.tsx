@@ -20,7 +20,10 @@ const glyphs = {
   CheckCircle: { regular: checkCircle, fill: checkCircleFill },
   Coffee: { regular: coffee, fill: coffeeFill },
   DotsThreeOutline: { regular: dotsThreeOutlineFill, fill: dotsThreeOutlineFill },
-  DotsThreeOutlineVertical: { regular: dotsThreeOutlineVerticalFill, fill: dotsThreeOutlineVerticalFill },
+  DotsThreeOutlineVertical: {
+    regular: dotsThreeOutlineVerticalFill,
+    fill: dotsThreeOutlineVerticalFill,
+  },
   FastForward: { regular: fastForwardFill, fill: fastForwardFill },
   Pause: { regular: pauseFill, fill: pauseFill },
   Play: { regular: playFill, fill: playFill },

@@ -25,11 +25,23 @@ afterAll(async () => {
 
 describe("message box", () => {
   it("shows alert() text in a modal dialog over the window, without blocking the page", async () => {
-    const result = await app.driver.executeScript("alert('Please stop the timer'); return 'returned at once';");
+    const result = await app.driver.executeScript(
+      "alert('Please stop the timer'); return 'returned at once';",
+    );
     expect(result).toBe("returned at once");
 
     const dialog = await waitFor("the message box", async () => {
-      const ids = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => ""))
+      const ids = (
+        await x11("xdotool", [
+          "search",
+          "--all",
+          "--onlyvisible",
+          "--pid",
+          String(app.pid),
+          "--name",
+          "^Fokusari$",
+        ]).catch(() => "")
+      )
         .split("\n")
         .filter(Boolean);
       return ids[0];
@@ -38,9 +50,9 @@ describe("message box", () => {
       `window id # 0x${Number(app.windowId).toString(16)}`,
     );
     // It carries the program's icon, like the window it belongs to.
-    expect(await x11("xprop", ["-id", dialog, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"])).toMatch(
-      /_NET_WM_ICON = \d+x\d+/,
-    );
+    expect(
+      await x11("xprop", ["-id", dialog, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"]),
+    ).toMatch(/_NET_WM_ICON = \d+x\d+/);
     await screenshot("message-box");
     const text = await x11("xwininfo", ["-id", dialog]);
     expect(text).toMatch(/Map State: IsViewable/);
@@ -49,7 +61,15 @@ describe("message box", () => {
     await x11("xdotool", ["windowfocus", "--sync", dialog]);
     await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
     await waitFor("the message box to close", async () => {
-      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
+      const out = await x11("xdotool", [
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(app.pid),
+        "--name",
+        "^Fokusari$",
+      ]).catch(() => "");
       return out.trim() === "";
     });
     // The page keeps working afterwards.
@@ -62,11 +82,18 @@ describe("notifications", () => {
     await app.driver.navigate().refresh();
     const early = await app.driver.executeScript("return Notification.permission");
     expect(["default", "granted"]).toContain(early);
-    await waitFor("permission granted", async () => (await app.driver.executeScript("return Notification.permission")) === "granted");
+    await waitFor(
+      "permission granted",
+      async () => (await app.driver.executeScript("return Notification.permission")) === "granted",
+    );
     // On a reload the page's half of the bridge starts before the host's; its first
     // requests wait for the host's half and are answered all the same.
-    await waitFor("every request of the reloaded page to be answered", async () =>
-      (await app.driver.executeScript("return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length")) === 0,
+    await waitFor(
+      "every request of the reloaded page to be answered",
+      async () =>
+        (await app.driver.executeScript(
+          "return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length",
+        )) === 0,
     );
 
     const outcome = await app.driver.executeScript(`
@@ -76,7 +103,9 @@ describe("notifications", () => {
       return { enumerable: descriptor.enumerable, message, after: Notification.permission };`);
     expect(outcome).toEqual({ enumerable: true, message: "Readonly property", after: "granted" });
 
-    expect(await pageEval(app.driver, "return await Notification.requestPermission(() => {});")).toBe("granted");
+    expect(await pageEval(app.driver, "return await Notification.requestPermission(() => {});")).toBe(
+      "granted",
+    );
   });
 
   it("sends a notification to the desktop with the title, the escaped body and the hints", async () => {
@@ -106,8 +135,12 @@ describe("notifications", () => {
     });
     expect(recorded[1]?.body).toBe("&lt;b&gt;&amp;");
     // Each one-shot pair is gone once its answer has arrived.
-    await waitFor("the answer functions to be deleted", async () =>
-      (await app.driver.executeScript("return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length")) === 0,
+    await waitFor(
+      "the answer functions to be deleted",
+      async () =>
+        (await app.driver.executeScript(
+          "return Object.keys(window).filter((key) => /^_\\d+$/.test(key)).length",
+        )) === 0,
     );
   });
 
@@ -127,44 +160,73 @@ describe("notifications", () => {
 
   it.each([
     ["no notification server is running", async () => undefined, 0],
-    ["the notification server never answers", () => startNotificationServer(undefined, { neverAnswer: true }), 3],
-  ])("keeps the window and the timer going, without telling the page, when %s", async (_, startServer, received) => {
-    await stopNotificationServer();
-    const before = app.notifications().length;
-    try {
-      await startServer();
-      await app.driver.navigate().refresh();
-      await waitForPage(app.driver);
-      await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
-      const shown = () => app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
-      const outcome = await pageEval(
-        app.driver,
-        `let rejected = false;
+    [
+      "the notification server never answers",
+      () => startNotificationServer(undefined, { neverAnswer: true }),
+      3,
+    ],
+  ])(
+    "keeps the window and the timer going, without telling the page, when %s",
+    async (_, startServer, received) => {
+      await stopNotificationServer();
+      const before = app.notifications().length;
+      try {
+        await startServer();
+        await app.driver.navigate().refresh();
+        await waitForPage(app.driver);
+        await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
+        const shown = () =>
+          app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
+        const outcome = await pageEval(
+          app.driver,
+          `let rejected = false;
          window.addEventListener("unhandledrejection", () => { rejected = true; }, { once: true });
          for (let i = 0; i < 3; i++) new Notification("Fokusari", { body: "nobody answers" });
          await new Promise((resolve) => setTimeout(resolve, 500));
          return { rejected, permission: Notification.permission };`,
-      );
-      expect(outcome).toEqual({ rejected: false, permission: "granted" });
-      await waitFor(`${received} notifications at the server`, () => app.notifications().length - before === received);
-      // The countdown goes on, and the host still shows its message box at once.
-      const first = await shown();
-      const second = await waitFor("the next second", async () => ((await shown()) !== first ? shown() : undefined));
-      await waitFor("another second", async () => (await shown()) !== second);
-      await app.driver.executeScript("alert('still here')");
-      const dialog = await waitFor("the message box", async () => {
-        const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
-        return out.split("\n").find((line) => line.trim().length > 0);
-      });
-      await x11("xdotool", ["windowfocus", "--sync", dialog]);
-      await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
-      await waitFor("the message box to close", async () => {
-        const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => "");
-        return out.trim() === "";
-      });
-    } finally {
-      await stopNotificationServer();
-      await startNotificationServer();
-    }
-  });
+        );
+        expect(outcome).toEqual({ rejected: false, permission: "granted" });
+        await waitFor(
+          `${received} notifications at the server`,
+          () => app.notifications().length - before === received,
+        );
+        // The countdown goes on, and the host still shows its message box at once.
+        const first = await shown();
+        const second = await waitFor("the next second", async () =>
+          (await shown()) !== first ? shown() : undefined,
+        );
+        await waitFor("another second", async () => (await shown()) !== second);
+        await app.driver.executeScript("alert('still here')");
+        const dialog = await waitFor("the message box", async () => {
+          const out = await x11("xdotool", [
+            "search",
+            "--all",
+            "--onlyvisible",
+            "--pid",
+            String(app.pid),
+            "--name",
+            "^Fokusari$",
+          ]).catch(() => "");
+          return out.split("\n").find((line) => line.trim().length > 0);
+        });
+        await x11("xdotool", ["windowfocus", "--sync", dialog]);
+        await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
+        await waitFor("the message box to close", async () => {
+          const out = await x11("xdotool", [
+            "search",
+            "--all",
+            "--onlyvisible",
+            "--pid",
+            String(app.pid),
+            "--name",
+            "^Fokusari$",
+          ]).catch(() => "");
+          return out.trim() === "";
+        });
+      } finally {
+        await stopNotificationServer();
+        await startNotificationServer();
+      }
+    },
+  );
 });

@@ -7,9 +7,19 @@ import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { freshDataHome, launchApp, type LaunchedApp, pageEval, screenshot, sleep, waitFor, waitForClickable } from "./harness";
+import {
+  freshDataHome,
+  launchApp,
+  type LaunchedApp,
+  pageEval,
+  screenshot,
+  sleep,
+  waitFor,
+  waitForClickable,
+} from "./harness";
 
-const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) => driver.executeScript<T>(body, ...args);
+const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) =>
+  driver.executeScript<T>(body, ...args);
 
 /** The loading overlay covers the card for a second; wait until a click reaches the play button. */
 const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
@@ -58,7 +68,9 @@ describe("page frame", () => {
   });
 
   it("serves the first state as markup, and the script adopts it without doubling anything", async () => {
-    const served = await pageEval<Record<string, unknown>>(driver, `
+    const served = await pageEval<Record<string, unknown>>(
+      driver,
+      `
       const html = await (await fetch('/')).text();
       const doc = new DOMParser().parseFromString(html, 'text/html');
       const text = (selector) => doc.querySelector(selector)?.textContent;
@@ -74,7 +86,8 @@ describe("page frame", () => {
         preloads: [...doc.querySelectorAll('link[rel="preload"]')].map((link) => [link.getAttribute('as'), link.type, link.crossOrigin]),
         icons: [...doc.querySelectorAll('link[rel="icon"]')].map((link) => link.getAttribute('sizes')),
         elements: [...doc.querySelectorAll('#root *')].map((element) => element.tagName).join(' '),
-      };`);
+      };`,
+    );
     expect(served).toMatchObject({
       bodyStyle: "overflow:hidden",
       overlayShown: true,
@@ -94,7 +107,10 @@ describe("page frame", () => {
     // Once loading is over the live page holds the served elements once each, and
     // nothing more: the loader has gone with the overlay.
     await waitForCard(driver);
-    const live = await script<string>(driver, "return [...document.querySelectorAll('#root *')].map((element) => element.tagName).join(' ')");
+    const live = await script<string>(
+      driver,
+      "return [...document.querySelectorAll('#root *')].map((element) => element.tagName).join(' ')",
+    );
     expect(live).toBe(served.elements);
     expect(await script<number>(driver, "return document.querySelectorAll('main').length")).toBe(1);
   });
@@ -105,17 +121,21 @@ describe("page frame", () => {
     let watching = false;
     for (let attempt = 0; attempt < 5 && !watching; attempt++) {
       await script(driver, "location.reload()");
-      await waitFor("the page to load again", async () => (await script(driver, "return document.readyState")) === "complete");
+      await waitFor(
+        "the page to load again",
+        async () => (await script(driver, "return document.readyState")) === "complete",
+      );
       watching = (await script<boolean | null>(driver, WATCH_LOADING)) === true;
     }
     expect(watching).toBe(true);
     await screenshot("frame-loading");
 
     const record = await waitFor("the overlay to end", () =>
-      script<{ documentArrived: number; during: Record<string, unknown>; ended: { at: number; title: string; overflow: string } | null }>(
-        driver,
-        "return window.__loading.ended ? window.__loading : false",
-      ),
+      script<{
+        documentArrived: number;
+        during: Record<string, unknown>;
+        ended: { at: number; title: string; overflow: string } | null;
+      }>(driver, "return window.__loading.ended ? window.__loading : false"),
     );
     expect(record.during).toEqual({ title: "Fokusari", overflow: "hidden", loaderRunning: true });
     expect(record.ended).toMatchObject({ title: "25:00 | Time to focus!", overflow: "initial" });
@@ -125,26 +145,42 @@ describe("page frame", () => {
 
     expect(await script<number>(driver, "return document.querySelectorAll('.bar-loader').length")).toBe(0);
     // Nothing animates once the page is at rest: the loader's endless animation is gone.
-    await waitFor("every animation to end", () => script<boolean>(driver, "return document.getAnimations().length === 0"));
+    await waitFor("every animation to end", () =>
+      script<boolean>(driver, "return document.getAnimations().length === 0"),
+    );
     await screenshot("frame-default");
   });
 
   it("fades the page to the short break's colour after a skip, and the title follows", async () => {
     await waitForCard(driver);
     const colours = () =>
-      script<string[]>(driver, `return [document.body, ...['.loading-overlay', '.play-button', '.control-tile']
-        .map((selector) => document.querySelector(selector))].map((element) => getComputedStyle(element).backgroundColor)`);
-    expect(await colours()).toEqual(["rgb(13, 4, 4)", "rgb(13, 4, 4)", "rgba(255, 76, 76, 0.62)", "rgba(255, 76, 76, 0.15)"]);
+      script<string[]>(
+        driver,
+        `return [document.body, ...['.loading-overlay', '.play-button', '.control-tile']
+        .map((selector) => document.querySelector(selector))].map((element) => getComputedStyle(element).backgroundColor)`,
+      );
+    expect(await colours()).toEqual([
+      "rgb(13, 4, 4)",
+      "rgb(13, 4, 4)",
+      "rgba(255, 76, 76, 0.62)",
+      "rgba(255, 76, 76, 0.15)",
+    ]);
     expect(
-      await script<string[]>(driver, `const body = getComputedStyle(document.body);
-        return [body.transitionProperty, body.transitionDuration, body.transitionTimingFunction]`),
+      await script<string[]>(
+        driver,
+        `const body = getComputedStyle(document.body);
+        return [body.transitionProperty, body.transitionDuration, body.transitionTimingFunction]`,
+      ),
     ).toEqual(["background", "0.6s", "ease"]);
 
     await driver.findElement(By.xpath('//button[normalize-space(.)="Skip"]')).click();
     await waitFor("the short break's background", async () => (await colours())[0] === "rgb(4, 13, 6)");
     // The overlay is not a fading element: it takes the new colour at once.
     expect((await colours())[1]).toBe("rgb(4, 13, 6)");
-    await waitFor("the short break's buttons", async () => (await colours())[2] === "rgba(77, 218, 108, 0.62)");
+    await waitFor(
+      "the short break's buttons",
+      async () => (await colours())[2] === "rgba(77, 218, 108, 0.62)",
+    );
     expect((await colours())[3]).toBe("rgba(77, 218, 108, 0.15)");
     expect(await script<string>(driver, "return document.title")).toBe("05:00 | Time for a break!");
     await screenshot("frame-short-break");
@@ -153,7 +189,9 @@ describe("page frame", () => {
   it("turns from the colour shown towards the newest mode when two changes come within the fade", async () => {
     // Now in a short break: skip back to focus, and 200 ms later on to the next break,
     // sampling the background on every frame until it settles.
-    const samples = await pageEval<string[]>(driver, `
+    const samples = await pageEval<string[]>(
+      driver,
+      `
       const skip = [...document.querySelectorAll('button')].find((button) => button.textContent.trim() === 'Skip');
       const samples = [];
       skip.click();
@@ -166,7 +204,8 @@ describe("page frame", () => {
         };
         requestAnimationFrame(frame);
       });
-      return samples;`);
+      return samples;`,
+    );
     const rgb = samples.map((sample) => sample.match(/\d+/g)!.slice(0, 3).map(Number));
     expect(samples.at(-1)).toBe("rgb(4, 13, 6)");
     // It never reached the focus colour in between: red stayed below 13 throughout.
@@ -177,17 +216,23 @@ describe("page frame", () => {
     // A beforeunload event as the engine sends it on a reload: the handler's answer is
     // whether it cancelled the event and what it set as the text.
     const leave = () =>
-      script<{ cancelled: boolean; text: string }>(driver, `
+      script<{ cancelled: boolean; text: string }>(
+        driver,
+        `
         const event = document.createEvent('BeforeUnloadEvent');
         event.initEvent('beforeunload', false, true);
         window.dispatchEvent(event);
-        return { cancelled: event.defaultPrevented, text: event.returnValue };`);
+        return { cancelled: event.defaultPrevented, text: event.returnValue };`,
+      );
     expect(await playLabel(driver)).toBe("Start timer");
     expect((await leave()).cancelled).toBe(false);
 
     await driver.findElement(By.css(".play-button")).click();
     await waitFor("the timer to run", async () => (await playLabel(driver)) === "Pause timer");
-    expect(await leave()).toEqual({ cancelled: true, text: "Are you sure you want to leave the page?" });
+    expect(await leave()).toEqual({
+      cancelled: true,
+      text: "Are you sure you want to leave the page?",
+    });
 
     await driver.findElement(By.css(".play-button")).click();
     await waitFor("the timer to stop", async () => (await playLabel(driver)) === "Start timer");
@@ -209,7 +254,9 @@ describe("page frame by window width", () => {
   });
 
   const frameStyles = () =>
-    pageEval<Record<string, unknown>>(driver, `
+    pageEval<Record<string, unknown>>(
+      driver,
+      `
       const style = (selector) => getComputedStyle(document.querySelector(selector));
       const main = style('main'), section = style('section.page-content');
       return {
@@ -220,7 +267,8 @@ describe("page frame by window width", () => {
         sectionWidth: document.querySelector('section.page-content').getBoundingClientRect().width === document.querySelector('main').getBoundingClientRect().width,
         bodyFont: style('body').fontFamily,
         scrollable: document.documentElement.scrollHeight > innerHeight,
-      };`);
+      };`,
+    );
 
   it.each([
     ["the default width", 1280, "90px"],
@@ -235,7 +283,9 @@ describe("page frame by window width", () => {
       mainFont: 'arialRounded, "arialRounded Fallback"',
       mainMinHeight: true,
       sectionWidth: true,
-      bodyFont: expect.stringMatching(/^-apple-system, BlinkMacSystemFont, "Segoe UI", Helvetica, Arial, sans-serif/),
+      bodyFont: expect.stringMatching(
+        /^-apple-system, BlinkMacSystemFont, "Segoe UI", Helvetica, Arial, sans-serif/,
+      ),
     });
     expect((styles.section as string[]).slice(0, 3)).toEqual(["16px", "16px", "16px"]);
     await sleep(300);
@@ -248,20 +298,28 @@ describe("page frame without motion", () => {
     // GTK's animation switch is what the web view reports as prefers-reduced-motion.
     const dataHome = freshDataHome();
     mkdirSync(path.join(dataHome, ".config", "gtk-3.0"), { recursive: true });
-    writeFileSync(path.join(dataHome, ".config", "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+    writeFileSync(
+      path.join(dataHome, ".config", "gtk-3.0", "settings.ini"),
+      "[Settings]\ngtk-enable-animations=false\n",
+    );
     const app = await launchApp({ dataHome });
     try {
-      const probe = await script<[boolean, string, string]>(app.driver, `
+      const probe = await script<[boolean, string, string]>(
+        app.driver,
+        `
         const loader = document.createElement('div');
         loader.className = 'bar-loader';
         document.body.append(loader);
         const style = getComputedStyle(loader);
         const result = [matchMedia('(prefers-reduced-motion: reduce)').matches, style.animationName, style.backgroundSize];
         loader.remove();
-        return result;`);
+        return result;`,
+      );
       expect(probe.slice(0, 2)).toEqual([true, "none"]);
       // Still, it shows three dots rather than a filled square.
-      expect(probe[2]).toBe("8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px");
+      expect(probe[2]).toBe(
+        "8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px, 8px 0px, 8px 4px, 8px 4px",
+      );
     } finally {
       await app.close();
     }

@@ -12,7 +12,15 @@
 // FOKUSARI_BINARY (the product); both default to build/default/host/.
 
 import { type ChildProcess, execFile, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -198,7 +206,9 @@ export function webProcessEnvironment(pid: number): Map<string, string> {
           continue;
         }
         const entries = readFileSync(`/proc/${child}/environ`, "utf8").split("\0").filter(Boolean);
-        return new Map(entries.map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]));
+        return new Map(
+          entries.map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
+        );
       } catch {
         // process ended while we looked
       }
@@ -213,7 +223,9 @@ async function freePort(): Promise<number> {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", () => {
       const address = server.address();
-      server.close(() => (typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port"))));
+      server.close(() =>
+        typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port")),
+      );
     });
   });
 }
@@ -257,7 +269,11 @@ async function startEnvironment(): Promise<Environment> {
   // -displayfd 1: Xvfb picks a free display number and prints it when ready.
   // -noreset: without it the server resets whenever its last client leaves, and a
   // program starting at that moment cannot open the display.
-  xvfb = start("Xvfb", ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"], process.env);
+  xvfb = start(
+    "Xvfb",
+    ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
+    process.env,
+  );
   const display = `:${await firstLine(xvfb, "Xvfb")}`;
 
   // No service directories: nothing on this bus is started on demand, so no real
@@ -267,7 +283,13 @@ async function startEnvironment(): Promise<Environment> {
   dbus = start("dbus-daemon", ["--nofork", "--print-address=1", `--config-file=${configFile}`], process.env);
   const busAddress = await firstLine(dbus, "dbus-daemon");
 
-  const environment = { root, display, busAddress, notificationsFile: path.join(root, "notifications.jsonl"), runtimeDir };
+  const environment = {
+    root,
+    display,
+    busAddress,
+    notificationsFile: path.join(root, "notifications.jsonl"),
+    runtimeDir,
+  };
   await startNotificationServer(environment);
   return environment;
 }
@@ -292,7 +314,10 @@ function baseEnv(env: Environment): NodeJS.ProcessEnv {
 }
 
 // `neverAnswer`: the server records each notification and never replies (a hung server).
-export async function startNotificationServer(env?: Environment, { neverAnswer = false } = {}): Promise<void> {
+export async function startNotificationServer(
+  env?: Environment,
+  { neverAnswer = false } = {},
+): Promise<void> {
   const target = env ?? (await environment());
   if (notificationServer) return;
   const args = [path.join(here, "helpers", "notification_server.py"), target.notificationsFile];
@@ -317,7 +342,9 @@ export async function startWindowManager(): Promise<void> {
   if (windowManager) return;
   windowManager = start("openbox", ["--sm-disable"], baseEnv(env), "ignore");
   await waitFor("the window manager", async () => {
-    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: baseEnv(env) });
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
+      env: baseEnv(env),
+    });
     return stdout.includes("window id");
   });
 }
@@ -367,10 +394,19 @@ export async function findWindow(pid: number, timeoutMs = 20_000): Promise<strin
   return waitFor(
     `the window of process ${pid}`,
     async () => {
-      const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", "^Fokusari"]).catch(
-        () => "",
-      );
-      return out.split("\n").find((line) => line.trim().length > 0)?.trim();
+      const out = await x11("xdotool", [
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(pid),
+        "--name",
+        "^Fokusari",
+      ]).catch(() => "");
+      return out
+        .split("\n")
+        .find((line) => line.trim().length > 0)
+        ?.trim();
     },
     { timeoutMs },
   );
@@ -457,7 +493,11 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
   if (!existsSync(binary)) throw new Error(`program not built: ${binary}`);
 
   const port = await freePort();
-  const driverProcess = start("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], programEnv(env, dataHome));
+  const driverProcess = start(
+    "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    programEnv(env, dataHome),
+  );
   let driverLog = "";
   driverProcess.stdout?.on("data", (chunk: Buffer) => (driverLog += chunk.toString()));
   driverProcess.stderr?.on("data", (chunk: Buffer) => (driverLog += chunk.toString()));
@@ -480,7 +520,8 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
     const windowId = await findWindow(pid);
     if (options.waitForPage ?? true) await waitForPage(driver);
 
-    const exited = () => waitFor("the program to end", () => !alive(pid), { timeoutMs: 20_000 }).then(() => undefined);
+    const exited = () =>
+      waitFor("the program to end", () => !alive(pid), { timeoutMs: 20_000 }).then(() => undefined);
     return {
       driver,
       dataHome,
@@ -523,7 +564,10 @@ export async function spawnProgram(
 ): Promise<RunningProgram> {
   const env = await environment();
   const dataHome = options.dataHome ?? freshDataHome();
-  const child = start(options.binary ?? productBinary(), [], { ...programEnv(env, dataHome), ...options.env });
+  const child = start(options.binary ?? productBinary(), [], {
+    ...programEnv(env, dataHome),
+    ...options.env,
+  });
   let stderr = "";
   child.stderr?.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
   child.stdout?.resume();
@@ -541,16 +585,24 @@ export async function waitForExit(program: RunningProgram, timeoutMs = 20_000) {
 // when it ends before showing one.
 export async function programWindow(program: RunningProgram): Promise<string> {
   const ended = program.exit.then((status) => {
-    throw new Error(`the program ended before showing its window (${JSON.stringify(status)}): ${program.stderr()}`);
+    throw new Error(
+      `the program ended before showing its window (${JSON.stringify(status)}): ${program.stderr()}`,
+    );
   });
   return Promise.race([findWindow(program.pid), ended]);
 }
 
 // The visible main windows of a program.
 export async function programWindows(pid: number): Promise<string[]> {
-  const out = await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(pid), "--name", `^${WINDOW_TITLE.replace(/[|]/g, "\\|")}$`]).catch(
-    () => "",
-  );
+  const out = await x11("xdotool", [
+    "search",
+    "--all",
+    "--onlyvisible",
+    "--pid",
+    String(pid),
+    "--name",
+    `^${WINDOW_TITLE.replace(/[|]/g, "\\|")}$`,
+  ]).catch(() => "");
   return out.split("\n").filter((line) => line.trim().length > 0);
 }
 
@@ -560,7 +612,8 @@ export async function startTwoWindows(dataHome: string) {
   const firstWindow = await programWindow(program);
   const second = await spawnProgram({ dataHome });
   const status = await waitForExit(second);
-  if (status.code !== 0) throw new Error(`the second start ended with ${JSON.stringify(status)}: ${second.stderr()}`);
+  if (status.code !== 0)
+    throw new Error(`the second start ended with ${JSON.stringify(status)}: ${second.stderr()}`);
   const windows = await waitFor("a second window in the first program", async () => {
     const ids = await programWindows(program.pid);
     return ids.length === 2 && ids;
@@ -623,26 +676,39 @@ export async function typeTask(window: string, name: string): Promise<void> {
 }
 
 // The storage database as it is on disk, read without the program.
-export async function readStorageOnDisk(dataHome: string): Promise<{ integrity: string; items: Record<string, string> }> {
-  return JSON.parse(await x11(python, [path.join(here, "helpers", "read_storage.py"), path.join(dataHome, "com.fokusari.dev")]));
+export async function readStorageOnDisk(
+  dataHome: string,
+): Promise<{ integrity: string; items: Record<string, string> }> {
+  return JSON.parse(
+    await x11(python, [
+      path.join(here, "helpers", "read_storage.py"),
+      path.join(dataHome, "com.fokusari.dev"),
+    ]),
+  );
 }
 
 // Runs a script in the page and returns its result. Scripts with `await` resolve
 // through WebDriver's async callback.
 export async function pageEval<T>(driver: WebDriver, body: string): Promise<T> {
-  return (await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
+  return (await driver
+    .executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
      (async () => { ${body} })().then((value) => done({ value }), (error) => done({ error: String(error) }));`,
-  ).then((result) => {
-    const outcome = result as { value?: T; error?: string };
-    if (outcome.error !== undefined) throw new Error(`page script failed: ${outcome.error}`);
-    return outcome.value as T;
-  })) as T;
+    )
+    .then((result) => {
+      const outcome = result as { value?: T; error?: string };
+      if (outcome.error !== undefined) throw new Error(`page script failed: ${outcome.error}`);
+      return outcome.value as T;
+    })) as T;
 }
 
 // Waits until a click in the middle of the element would reach it (the page's loading
 // overlay covers everything for its first second), then gives the element back.
-export async function waitForClickable(driver: WebDriver, selector: string, timeoutMs = 20_000): Promise<WebElement> {
+export async function waitForClickable(
+  driver: WebDriver,
+  selector: string,
+  timeoutMs = 20_000,
+): Promise<WebElement> {
   await waitFor(
     `${selector} to take clicks`,
     () =>

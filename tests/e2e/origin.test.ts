@@ -51,8 +51,8 @@ describe("app origin", () => {
     ["a font", "/_next/static/media/62d9adcfca7e81f5-s.p.ttf", null, "application/font-sfnt"],
     ["the icon file", "/favicon.ico", null, "image/vnd.microsoft.icon"],
     ["a start clip", "/sounds/start.m4a", null, "audio/m4a"],
-    ["the \".html\" form", "/index", "/index.html", "text/html"],
-    ["the \".html\" form of the not-found page", "/404", "/404.html", "text/html"],
+    ['the ".html" form', "/index", "/index.html", "text/html"],
+    ['the ".html" form of the not-found page', "/404", "/404.html", "text/html"],
     ["a missing file gives the page document", "/sounds/missing.mp3", "/index.html", "text/html"],
   ])("%s: %s", async (_, path, sameAs, type) => {
     const answer = await request(path);
@@ -64,7 +64,9 @@ describe("app origin", () => {
     await app.driver.executeScript("location.href = 'https://example.com/'");
     await new Promise((resolve) => setTimeout(resolve, 500));
     expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
-    expect(await app.driver.executeScript("return window.open('fokusari://app/index.html') === null")).toBe(true);
+    expect(await app.driver.executeScript("return window.open('fokusari://app/index.html') === null")).toBe(
+      true,
+    );
     expect((await app.driver.getAllWindowHandles()).length).toBe(1);
   });
 });

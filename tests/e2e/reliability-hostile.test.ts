@@ -18,7 +18,9 @@ afterAll(async () => {
 
 /** Still alive and answering, at the app origin. */
 async function expectHealthy(): Promise<void> {
-  expect(await app.driver.executeScript("return location.origin + ':' + document.readyState")).toBe(`${APP_ORIGIN}:complete`);
+  expect(await app.driver.executeScript("return location.origin + ':' + document.readyState")).toBe(
+    `${APP_ORIGIN}:complete`,
+  );
   expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
 }
 
@@ -51,19 +53,48 @@ describe("malformed bridge messages", () => {
     ["no kind", "{}", "no kind"],
     ["an unknown kind", '{"cmd":"exec","text":"ls"}', "unknown message kind"],
     ["a message box without text", '{"cmd":"messageBox","text":42}', "message box without text"],
-    ["a callback that is text", invoke("11;alert(1)", 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
-    ["a callback with a fraction", invoke(11.5, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
-    ["a negative callback", invoke(-11, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
-    ["a callback past 32 bits", invoke(2 ** 40, 12, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
-    ["no error id", JSON.stringify({ cmd: "invoke", callback: 11, module: "Notification", message: {} }), "invalid callback ids"],
+    [
+      "a callback that is text",
+      invoke("11;alert(1)", 12, { cmd: "isNotificationPermissionGranted" }),
+      "invalid callback ids",
+    ],
+    [
+      "a callback with a fraction",
+      invoke(11.5, 12, { cmd: "isNotificationPermissionGranted" }),
+      "invalid callback ids",
+    ],
+    [
+      "a negative callback",
+      invoke(-11, 12, { cmd: "isNotificationPermissionGranted" }),
+      "invalid callback ids",
+    ],
+    [
+      "a callback past 32 bits",
+      invoke(2 ** 40, 12, { cmd: "isNotificationPermissionGranted" }),
+      "invalid callback ids",
+    ],
+    [
+      "no error id",
+      JSON.stringify({ cmd: "invoke", callback: 11, module: "Notification", message: {} }),
+      "invalid callback ids",
+    ],
     ["the same id twice", invoke(11, 11, { cmd: "isNotificationPermissionGranted" }), "invalid callback ids"],
-    ["a message of 100,000 bytes", invoke(11, 12, { cmd: "notification", options: { title: "x".repeat(100_000) } }), "too large"],
+    [
+      "a message of 100,000 bytes",
+      invoke(11, 12, { cmd: "notification", options: { title: "x".repeat(100_000) } }),
+      "too large",
+    ],
   ])("drops %s without answering, and says why", async (_what, detail, reason) => {
     const before = app.output().length;
     const { calls, probe } = await sendRaw([detail]);
     expect(calls).toEqual({});
     expect(probe).toBe(true);
-    await waitFor(`the host's reason "${reason}"`, () => app.output().slice(before).includes(`bridge message dropped: `) && app.output().slice(before).includes(reason));
+    await waitFor(
+      `the host's reason "${reason}"`,
+      () =>
+        app.output().slice(before).includes(`bridge message dropped: `) &&
+        app.output().slice(before).includes(reason),
+    );
     expect(app.notifications()).toEqual([]);
   });
 
@@ -91,7 +122,9 @@ describe("malformed bridge messages", () => {
     );
     const { probe } = await sendRaw([]);
     expect(probe).toBe(true);
-    await waitFor("the refusal of the large text", () => app.output().slice(before).includes("message too large"));
+    await waitFor("the refusal of the large text", () =>
+      app.output().slice(before).includes("message too large"),
+    );
     await expectHealthy();
   });
 
@@ -142,7 +175,17 @@ describe("reaching for the host directly", () => {
   });
 
   it("keeps the page at the origin and opens no window, whatever the page asks", async () => {
-    const before = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "."]).catch(() => ""))
+    const before = (
+      await x11("xdotool", [
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(app.pid),
+        "--name",
+        ".",
+      ]).catch(() => "")
+    )
       .split("\n")
       .filter(Boolean).length;
     await app.driver.executeScript(`
@@ -158,7 +201,17 @@ describe("reaching for the host directly", () => {
     await sleep(1000);
     await expectHealthy();
     expect((await app.driver.getAllWindowHandles()).length).toBe(1);
-    const after = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "."]).catch(() => ""))
+    const after = (
+      await x11("xdotool", [
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(app.pid),
+        "--name",
+        ".",
+      ]).catch(() => "")
+    )
       .split("\n")
       .filter(Boolean).length;
     expect(after).toBe(before);
@@ -214,7 +267,10 @@ describe("frames of other origins", () => {
     );
     await driver.switchTo().frame(driver.findElement(By.id("opaque")));
     try {
-      await waitFor("the frame's document", async () => (await driver.executeScript("return document.readyState")) === "complete");
+      await waitFor(
+        "the frame's document",
+        async () => (await driver.executeScript("return document.readyState")) === "complete",
+      );
       const report = await pageEval<Record<string, unknown>>(
         driver,
         `const report = { origin: String(self.origin) };
@@ -240,7 +296,17 @@ describe("frames of other origins", () => {
     await sleep(1500);
     expect(app.notifications().filter((n) => `${n.summary} ${n.body}`.includes("foreign"))).toEqual([]);
     expect(app.output().slice(before)).not.toContain("from a foreign frame");
-    const windows = (await x11("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid), "--name", "^Fokusari$"]).catch(() => ""))
+    const windows = (
+      await x11("xdotool", [
+        "search",
+        "--all",
+        "--onlyvisible",
+        "--pid",
+        String(app.pid),
+        "--name",
+        "^Fokusari$",
+      ]).catch(() => "")
+    )
       .split("\n")
       .filter(Boolean);
     expect(windows).toEqual([]);

@@ -4,7 +4,16 @@
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
-import { freshDataHome, launchApp, type LaunchedApp, pageEval, screenshot, sleep, waitFor, waitForClickable } from "./harness";
+import {
+  freshDataHome,
+  launchApp,
+  type LaunchedApp,
+  pageEval,
+  screenshot,
+  sleep,
+  waitFor,
+  waitForClickable,
+} from "./harness";
 
 const FIELDS = {
   Pomodoro: "settings-Pomodoro",
@@ -21,7 +30,8 @@ const time = (driver: WebDriver) => driver.findElement(By.css('[role="timer"]'))
 const menuButton = (driver: WebDriver) => driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]'));
 const isOpen = (driver: WebDriver) =>
   driver.executeScript<boolean>("return document.getElementById('settingsModal')?.open === true");
-const focusedId = (driver: WebDriver) => driver.executeScript<string>("return document.activeElement?.id ?? ''");
+const focusedId = (driver: WebDriver) =>
+  driver.executeScript<string>("return document.activeElement?.id ?? ''");
 const invalidFields = (driver: WebDriver) =>
   driver.executeScript<string[]>(
     "return [...document.querySelectorAll('#settingsModal [aria-invalid=\"true\"]')].map((input) => input.name)",
@@ -84,9 +94,12 @@ describe("settings dialog", () => {
     expect(await invalidFields(driver)).toEqual(["Pomodoro", "Long Break"]);
     expect(await focusedId(driver)).toBe(FIELDS.Pomodoro);
     // The red border, once the field's 200 ms fade from the focus colour is over.
-    await waitFor("the invalid look", async () =>
-      (await driver.executeScript<string>(`return getComputedStyle(document.getElementById('${FIELDS["Long Break"]}')).borderTopColor`)) ===
-      "rgb(229, 62, 62)",
+    await waitFor(
+      "the invalid look",
+      async () =>
+        (await driver.executeScript<string>(
+          `return getComputedStyle(document.getElementById('${FIELDS["Long Break"]}')).borderTopColor`,
+        )) === "rgb(229, 62, 62)",
     );
     await screenshot("settings-dialog-invalid");
 
@@ -102,12 +115,19 @@ describe("settings dialog", () => {
     await pressEscape(driver);
     await waitClosed(driver);
     expect(await time(driver)).toBe("30:00");
-    expect(await storedTimers(driver)).toEqual({ Pomodoro: 30, "Short Break": 5, "Long Break": 90, LongBreakInterval: 4 });
+    expect(await storedTimers(driver)).toEqual({
+      Pomodoro: 30,
+      "Short Break": 5,
+      "Long Break": 90,
+      LongBreakInterval: 4,
+    });
   });
 
   it("opens on its close button, keeps Tab inside, and gives the focus back on closing", async () => {
     await openSettings(driver);
-    expect(await driver.executeScript<string>("return document.activeElement.getAttribute('aria-label')")).toBe("Close");
+    expect(
+      await driver.executeScript<string>("return document.activeElement.getAttribute('aria-label')"),
+    ).toBe("Close");
     const values = await driver.executeScript<unknown[]>(
       "return [...document.querySelectorAll('#settingsModal input')].map((input) => input.type === 'checkbox' ? input.checked : input.value)",
     );
@@ -118,14 +138,30 @@ describe("settings dialog", () => {
     const visited: string[] = [];
     for (let i = 0; i < 8; i++) {
       await driver.actions().sendKeys(Key.TAB).perform();
-      visited.push(await driver.executeScript<string>("return document.activeElement.id || document.activeElement.getAttribute('aria-label')"));
+      visited.push(
+        await driver.executeScript<string>(
+          "return document.activeElement.id || document.activeElement.getAttribute('aria-label')",
+        ),
+      );
     }
-    expect(visited).toEqual([...Object.values(FIELDS).filter((id) => !id.includes("Interval")).slice(0, 5), FIELDS.LongBreakInterval, "Close", FIELDS.Pomodoro]);
+    expect(visited).toEqual([
+      ...Object.values(FIELDS)
+        .filter((id) => !id.includes("Interval"))
+        .slice(0, 5),
+      FIELDS.LongBreakInterval,
+      "Close",
+      FIELDS.Pomodoro,
+    ]);
     await screenshot("settings-dialog");
 
     await pressEscape(driver);
     await waitClosed(driver);
-    expect(await driver.executeScript<boolean>("return document.activeElement === arguments[0]", await menuButton(driver))).toBe(true);
+    expect(
+      await driver.executeScript<boolean>(
+        "return document.activeElement === arguments[0]",
+        await menuButton(driver),
+      ),
+    ).toBe(true);
   });
 
   it.each([
@@ -146,7 +182,9 @@ describe("settings dialog", () => {
 
   it("hands over a stepped value when Escape follows the stepper at once", async () => {
     await openSettings(driver);
-    const up = await driver.findElement(By.css(`#${FIELDS["Short Break"]} + .number-field__steppers .number-field__stepper`));
+    const up = await driver.findElement(
+      By.css(`#${FIELDS["Short Break"]} + .number-field__steppers .number-field__stepper`),
+    );
     await driver.actions().move({ origin: up }).press().release().sendKeys(Key.ESCAPE).perform();
     await waitClosed(driver);
     expect((await storedTimers(driver))["Short Break"]).toBe(6);
@@ -243,7 +281,9 @@ describe("settings dialog look", () => {
   });
 
   const look = () =>
-    pageEval<Record<string, unknown>>(driver, `
+    pageEval<Record<string, unknown>>(
+      driver,
+      `
       const style = (selector) => getComputedStyle(document.querySelector(selector));
       const box = (selector) => document.querySelector(selector).getBoundingClientRect();
       const panel = style('#settingsModal-content');
@@ -261,7 +301,8 @@ describe("settings dialog look", () => {
         interval: [interval.backgroundColor, interval.color, interval.borderTopColor, style('.number-field--interval').maxWidth],
         timesOnOneRow: labels.every((top) => top === labels[0]),
         pageFilter: style('#root').filter,
-      };`);
+      };`,
+    );
 
   it("has the stated look at the default width", async () => {
     await openSettings(driver);
@@ -282,10 +323,15 @@ describe("settings dialog look", () => {
       driver.executeScript<string>(`const style = getComputedStyle(document.activeElement);
         return [style.backgroundColor, style.borderTopColor, style.color].join(" ")`);
     // After the field's 200 ms fade.
-    await waitFor("the focused look", async () => (await focused()) === "rgba(0, 0, 0, 0) rgb(49, 130, 206) rgb(255, 255, 255)");
+    await waitFor(
+      "the focused look",
+      async () => (await focused()) === "rgba(0, 0, 0, 0) rgb(49, 130, 206) rgb(255, 255, 255)",
+    );
     await pressEscape(driver);
     await waitClosed(driver);
-    expect(await driver.executeScript<string>("return getComputedStyle(document.getElementById('root')).filter")).toBe("none");
+    expect(
+      await driver.executeScript<string>("return getComputedStyle(document.getElementById('root')).filter"),
+    ).toBe("none");
   });
 
   it("fills a narrow window and wraps the time fields", async () => {

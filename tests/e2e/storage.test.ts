@@ -98,8 +98,12 @@ describe("local storage", () => {
       }
     }
     // Storage reaches the disk a moment after the writes.
-    const onDisk = async () => JSON.parse((await readStorageOnDisk(dataHome)).items.tasks ?? "[]") as unknown[];
-    await waitFor("the tasks on disk", async () => (await onDisk().catch(() => [])).length >= names.length).catch(() => undefined);
+    const onDisk = async () =>
+      JSON.parse((await readStorageOnDisk(dataHome)).items.tasks ?? "[]") as unknown[];
+    await waitFor(
+      "the tasks on disk",
+      async () => (await onDisk().catch(() => [])).length >= names.length,
+    ).catch(() => undefined);
     for (const window of windows) await requestClose(window);
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
 

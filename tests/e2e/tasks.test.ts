@@ -29,8 +29,10 @@ const rows = (driver: WebDriver) =>
       current: getComputedStyle(row).borderLeftColor === 'rgb(255, 0, 0)',
       done: row.querySelector('.task-row__toggle').getAttribute('aria-checked') === 'true',
     }));`);
-const focusedClass = (driver: WebDriver) => driver.executeScript<string>("return document.activeElement.className");
-const count = async (driver: WebDriver, selector: string) => (await driver.findElements(By.css(selector))).length;
+const focusedClass = (driver: WebDriver) =>
+  driver.executeScript<string>("return document.activeElement.className");
+const count = async (driver: WebDriver, selector: string) =>
+  (await driver.findElements(By.css(selector))).length;
 
 /** The loading overlay covers the page for a second; wait until a click reaches "Add Task". */
 async function waitForPanel(driver: WebDriver): Promise<void> {
@@ -182,7 +184,7 @@ describe("tasks panel", () => {
       expect(await summary()).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
       await screenshot("tasks-panel");
     } finally {
-      await driver.executeScript('delete performance.timeOrigin;');
+      await driver.executeScript("delete performance.timeOrigin;");
     }
   });
 
@@ -192,12 +194,16 @@ describe("tasks panel", () => {
     await waitFor("the menu to open", async () => (await count(driver, '[role="menu"]')) === 1);
     await screenshot("tasks-menu");
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
-    expect(await driver.executeScript("return document.activeElement.textContent")).toBe("Clear finished tasks");
+    expect(await driver.executeScript("return document.activeElement.textContent")).toBe(
+      "Clear finished tasks",
+    );
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
     expect(await driver.executeScript("return document.activeElement.textContent")).toBe("Clear all tasks");
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor("the menu to close", async () => (await count(driver, '[role="menu"]')) === 0);
-    expect(await driver.executeScript("return document.activeElement.getAttribute('aria-label')")).toBe("Task options");
+    expect(await driver.executeScript("return document.activeElement.getAttribute('aria-label')")).toBe(
+      "Task options",
+    );
 
     await options.click();
     await button(driver, "Clear finished tasks").click();
@@ -235,7 +241,11 @@ describe("tasks panel", () => {
       driver.executeScript<{ label: string; ring: string }>(`
         const element = document.activeElement;
         return { label: element.getAttribute('aria-label') ?? element.textContent.trim(), ring: getComputedStyle(element).boxShadow };`);
-    const press = (...keys: string[]) => driver.actions().sendKeys(...keys).perform();
+    const press = (...keys: string[]) =>
+      driver
+        .actions()
+        .sendKeys(...keys)
+        .perform();
     /** Tabs (or Shift-Tabs) until the control named `label` has the focus; its ring must show. */
     async function tabTo(label: string, backwards = false): Promise<void> {
       for (let i = 0; i < 30; i++) {

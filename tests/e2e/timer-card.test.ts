@@ -3,13 +3,25 @@
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { launchApp, type LaunchedApp, pageEval, requestClose, screenshot, sleep, waitFor, waitForClickable, x11 } from "./harness";
+import {
+  launchApp,
+  type LaunchedApp,
+  pageEval,
+  requestClose,
+  screenshot,
+  sleep,
+  waitFor,
+  waitForClickable,
+  x11,
+} from "./harness";
 
 const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
 const text = async (driver: WebDriver, selector: string) => (await css(driver, selector)).getText();
 const time = (driver: WebDriver) => text(driver, '[role="timer"]');
 const tileButton = (driver: WebDriver, label: "Menu" | "Skip") =>
-  driver.findElement(By.xpath(`//button[contains(@class,"control-tile-button")][normalize-space(.)="${label}"]`));
+  driver.findElement(
+    By.xpath(`//button[contains(@class,"control-tile-button")][normalize-space(.)="${label}"]`),
+  );
 /** What the badge holder shows once its transition is over. */
 const badges = (driver: WebDriver) =>
   driver.executeScript<string[]>(
@@ -32,12 +44,17 @@ async function restartWith(driver: WebDriver, values: Record<string, string>): P
     "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value); location.reload();",
     values,
   );
-  await waitFor("the page to load again", async () => (await driver.executeScript("return document.readyState")) === "complete");
+  await waitFor(
+    "the page to load again",
+    async () => (await driver.executeScript("return document.readyState")) === "complete",
+  );
   await waitForCard(driver);
 }
 
 async function visibleWindows(pid: number): Promise<string[]> {
-  const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch(() => "");
+  const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch(
+    () => "",
+  );
   return out.split("\n").filter((line) => line.trim().length > 0);
 }
 
@@ -56,7 +73,9 @@ async function statusLines(driver: WebDriver): Promise<string[]> {
 }
 
 const fillWidth = (driver: WebDriver) =>
-  driver.executeScript<number>("return document.querySelector('.progress-fill').getBoundingClientRect().width");
+  driver.executeScript<number>(
+    "return document.querySelector('.progress-fill').getBoundingClientRect().width",
+  );
 
 describe("timer card", () => {
   let app: LaunchedApp;
@@ -91,7 +110,9 @@ describe("timer card", () => {
     await play.click();
     expect(await play.getAttribute("aria-label")).toBe("Pause timer");
     await waitFor("24:59", async () => (await time(driver)) === "24:59");
-    const timing = await driver.executeScript<{ pressed: number; changed: number; text: string }>("return window.playTiming");
+    const timing = await driver.executeScript<{ pressed: number; changed: number; text: string }>(
+      "return window.playTiming",
+    );
     expect(timing.text).toBe("24:59");
     // One second after the press: not at once, and not a tick late (a loaded machine
     // may be slow to run the timer).
@@ -148,7 +169,11 @@ describe("timer card", () => {
     const tile = await driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]/parent::*'));
     const box = await tile.getRect();
     // 6 px inside the tile's left edge: the padding, not the button.
-    await driver.actions().move({ origin: tile, x: Math.round(-box.width / 2) + 6, y: 0 }).click().perform();
+    await driver
+      .actions()
+      .move({ origin: tile, x: Math.round(-box.width / 2) + 6, y: 0 })
+      .click()
+      .perform();
     const dialog = await css(driver, "#settingsModal");
     await waitFor("the settings dialog", () => dialog.getAttribute("open").then((open) => open !== null));
     await driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -218,14 +243,17 @@ describe("timer card", () => {
   });
 
   it("has the stated sizes at the default width", async () => {
-    const sizes = await pageEval<Record<string, unknown>>(driver, `
+    const sizes = await pageEval<Record<string, unknown>>(
+      driver,
+      `
       const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
       return {
         time: getComputedStyle(document.querySelector('.time-display')).fontSize,
         play: rect('.play-button'),
         tile: rect('.control-tile'),
         card: rect('.timer-card')[0],
-      };`);
+      };`,
+    );
     expect(sizes).toEqual({ time: "170px", play: [140, 90], tile: [88, 64], card: 600 });
   });
 });
@@ -243,8 +271,13 @@ describe("timer card in other states", () => {
     await app?.close();
   });
 
-  const task = (id: string, name: string) =>
-    ({ id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 });
+  const task = (id: string, name: string) => ({
+    id,
+    name,
+    estimatedPomodoros: 1,
+    isCompleted: false,
+    pomodoroCount: 0,
+  });
 
   it("shows the task or the prompt on the status line, wrapping a long name within 500 px", async () => {
     expect(await statusLines(driver)).toEqual(["#1", "Time to focus!"]);
@@ -269,7 +302,12 @@ describe("timer card in other states", () => {
     await restartWith(driver, {
       tasks: "[]",
       selectedTask: JSON.stringify(task("", "")),
-      timers: JSON.stringify({ Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 1 }),
+      timers: JSON.stringify({
+        Pomodoro: 25,
+        "Short Break": 5,
+        "Long Break": 15,
+        LongBreakInterval: 1,
+      }),
     });
     await (await tileButton(driver, "Skip")).click();
     await waitFor("15:00", async () => (await time(driver)) === "15:00");
@@ -283,14 +321,17 @@ describe("timer card in other states", () => {
     await waitFor("the narrow layout", () => driver.executeScript<boolean>("return innerWidth < 480"));
     // The time display takes a second to follow a change of size.
     await sleep(1200);
-    const sizes = await pageEval<Record<string, unknown>>(driver, `
+    const sizes = await pageEval<Record<string, unknown>>(
+      driver,
+      `
       const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
       return {
         time: getComputedStyle(document.querySelector('.time-display')).fontSize,
         play: rect('.play-button'),
         tilePadding: getComputedStyle(document.querySelector('.control-tile')).padding,
         icon: getComputedStyle(document.querySelector('.control-tile-button')).fontSize,
-      };`);
+      };`,
+    );
     expect(sizes).toEqual({ time: "115px", play: [120, 70], tilePadding: "8px", icon: "25px" });
     await screenshot("timer-card-narrow");
   });

@@ -32,7 +32,10 @@ function dataDirsWithIcon(): string {
   const root = mkdtempSync(path.join(tmpdir(), "fokusari-icons-"));
   const apps = path.join(root, "icons", "hicolor", "48x48", "apps");
   mkdirSync(apps, { recursive: true });
-  copyFileSync(path.join(here, "../../packaging/icons/hicolor/48x48/apps/com.fokusari.dev.png"), path.join(apps, "com.fokusari.dev.png"));
+  copyFileSync(
+    path.join(here, "../../packaging/icons/hicolor/48x48/apps/com.fokusari.dev.png"),
+    path.join(apps, "com.fokusari.dev.png"),
+  );
   copyFileSync("/usr/share/icons/hicolor/index.theme", path.join(root, "icons", "hicolor", "index.theme"));
   // GTK tells a PNG by its media type, which needs the system's MIME database.
   symlinkSync("/usr/share/mime", path.join(root, "mime"));
@@ -42,7 +45,9 @@ function dataDirsWithIcon(): string {
 // The window's class and the size of the first picture of its icon.
 async function desktopIdentity(windowId: string): Promise<{ wmClass: string; icon: string }> {
   const wmClass = (await x11("xprop", ["-id", windowId, "-notype", "WM_CLASS"])).trim();
-  const icon = (await x11("xprop", ["-id", windowId, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"])).trim();
+  const icon = (
+    await x11("xprop", ["-id", windowId, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0x$1", "_NET_WM_ICON"])
+  ).trim();
   return { wmClass, icon };
 }
 
@@ -69,12 +74,18 @@ describe("web process", () => {
   it("starts the script engine without its compiler and with an 8 MiB heap floor, unless the environment says otherwise", async () => {
     const engine = (pid: number) => {
       const environment = webProcessEnvironment(pid);
-      return { JSC_useJIT: environment.get("JSC_useJIT"), JSC_largeHeapSize: environment.get("JSC_largeHeapSize") };
+      return {
+        JSC_useJIT: environment.get("JSC_useJIT"),
+        JSC_largeHeapSize: environment.get("JSC_largeHeapSize"),
+      };
     };
     // One after the other: a second start on the same bus would open its window in the first.
     for (const [env, expected] of [
       [{}, { JSC_useJIT: "false", JSC_largeHeapSize: "8388608" }],
-      [{ JSC_useJIT: "true", JSC_largeHeapSize: "16777216" }, { JSC_useJIT: "true", JSC_largeHeapSize: "16777216" }],
+      [
+        { JSC_useJIT: "true", JSC_largeHeapSize: "16777216" },
+        { JSC_useJIT: "true", JSC_largeHeapSize: "16777216" },
+      ],
     ] as const) {
       const program = await spawnProgram({ env });
       try {
@@ -90,13 +101,20 @@ describe("web process", () => {
 
 describe("desktop identity", () => {
   it.each([
-    ["the bundle's picture when no icon theme has the program", () => mkdtempSync(path.join(tmpdir(), "fokusari-empty-")), "256x256"],
+    [
+      "the bundle's picture when no icon theme has the program",
+      () => mkdtempSync(path.join(tmpdir(), "fokusari-empty-")),
+      "256x256",
+    ],
     ["the installed icon by its theme name", dataDirsWithIcon, "48x48"],
   ])("WM class com.fokusari.dev and, as window icon, %s", async (_, dataDirs, size) => {
     const program = await spawnProgram({ env: { XDG_DATA_DIRS: dataDirs() } });
     try {
       const identity = await desktopIdentity(await programWindow(program));
-      expect(identity).toEqual({ wmClass: 'WM_CLASS = "com.fokusari.dev", "com.fokusari.dev"', icon: `_NET_WM_ICON = ${size}` });
+      expect(identity).toEqual({
+        wmClass: 'WM_CLASS = "com.fokusari.dev", "com.fokusari.dev"',
+        icon: `_NET_WM_ICON = ${size}`,
+      });
     } finally {
       program.child.kill("SIGTERM");
       expect(await waitForExit(program), program.stderr()).toEqual({ code: 0, signal: null });
@@ -116,7 +134,13 @@ describe("file drop", () => {
       writeFileSync(file, "dropped on the window\n");
       const geometry = await x11("xdotool", ["getwindowgeometry", app.windowId]);
       const [, x, y] = /Position: (\d+),(\d+)/.exec(geometry)!.map(Number);
-      const drag = () => x11(python, [path.join(here, "helpers", "drag_file.py"), `file://${file}`, String(x! + 640), String(y! + 450)]);
+      const drag = () =>
+        x11(python, [
+          path.join(here, "helpers", "drag_file.py"),
+          `file://${file}`,
+          String(x! + 640),
+          String(y! + 450),
+        ]);
       // On a loaded machine the pointer may outrun the start of the drag; try again then.
       let result = await drag();
       for (let attempt = 1; attempt < 3 && result.trim() === "no drag"; attempt++) result = await drag();
@@ -134,7 +158,8 @@ describe("file drop", () => {
 describe("ending", () => {
   it("closes at once while a period runs, without the leave-page prompt; the next start finds the timer stopped", async () => {
     const app = await launchApp();
-    const shown = () => app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
+    const shown = () =>
+      app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
     try {
       await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
       await waitFor("the countdown to run", async () => (await shown()) !== "25:00");
@@ -147,7 +172,9 @@ describe("ending", () => {
     const again = await launchApp({ dataHome: app.dataHome });
     try {
       await waitForClickable(again.driver, 'button[aria-label="Start timer"]');
-      expect(await again.driver.executeScript("return document.querySelector('[role=\"timer\"]').textContent")).toBe("25:00");
+      expect(
+        await again.driver.executeScript("return document.querySelector('[role=\"timer\"]').textContent"),
+      ).toBe("25:00");
     } finally {
       await again.close();
     }
@@ -170,7 +197,10 @@ describe("ending", () => {
   it("ends normally on SIGTERM with the window of a second start open too", async () => {
     const program = await spawnProgram();
     await programWindow(program);
-    expect(await waitForExit(await spawnProgram({ dataHome: program.dataHome }))).toEqual({ code: 0, signal: null });
+    expect(await waitForExit(await spawnProgram({ dataHome: program.dataHome }))).toEqual({
+      code: 0,
+      signal: null,
+    });
     await waitFor("the second window", async () => (await programWindows(program.pid)).length === 2);
     program.child.kill("SIGTERM");
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
@@ -178,7 +208,11 @@ describe("ending", () => {
 
   it.each([
     ["there is no display", { DISPLAY: "" }, /failed to run: cannot open display\n/],
-    ["the data folder cannot be created", { XDG_DATA_HOME: "/dev/null/data" }, /failed to run: cannot create the data folder \/dev\/null\/data\/com\.fokusari\.dev: Not a directory\n/],
+    [
+      "the data folder cannot be created",
+      { XDG_DATA_HOME: "/dev/null/data" },
+      /failed to run: cannot create the data folder \/dev\/null\/data\/com\.fokusari\.dev: Not a directory\n/,
+    ],
   ])("reports that the shell cannot start when %s, and exits with 101", async (_, env, message) => {
     const program = await spawnProgram({ binary: productBinary(), env });
     expect(await waitForExit(program)).toEqual({ code: 101, signal: null });

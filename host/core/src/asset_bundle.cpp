@@ -2,9 +2,8 @@
 #include "fokusari/core/asset_bundle.hpp"
 
 #include <algorithm>
-#include <memory>
-
 #include <brotli/decode.h>
+#include <memory>
 
 namespace fokusari::core {
 
@@ -16,27 +15,27 @@ const AssetEntry* AssetBundle::find(std::string_view key) const
 
 namespace {
 
-struct DecoderDeleter {
-    void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
-};
+    struct DecoderDeleter {
+        void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
+    };
 
-// Decodes into `out`, which has room for `size` + 1 bytes: with no spare byte the
-// decoder stops when the buffer is full, before it reads the end of the stream. True
-// only for one complete stream, with nothing after it, of exactly `size` bytes.
-bool decode_exactly(std::span<const std::uint8_t> data, char* out, std::size_t size)
-{
-    std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-    if (!state)
-        return false;
-    std::size_t available_in = data.size();
-    const std::uint8_t* next_in = data.data();
-    std::size_t available_out = size + 1;
-    auto* next_out = reinterpret_cast<std::uint8_t*>(out);
-    BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    return result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0 && available_out == 1;
-}
+    // Decodes into `out`, which has room for `size` + 1 bytes: with no spare byte the
+    // decoder stops when the buffer is full, before it reads the end of the stream. True
+    // only for one complete stream, with nothing after it, of exactly `size` bytes.
+    bool decode_exactly(std::span<const std::uint8_t> data, char* out, std::size_t size)
+    {
+        std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
+            BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+        if (!state)
+            return false;
+        std::size_t available_in = data.size();
+        const std::uint8_t* next_in = data.data();
+        std::size_t available_out = size + 1;
+        auto* next_out = reinterpret_cast<std::uint8_t*>(out);
+        BrotliDecoderResult result = BrotliDecoderDecompressStream(
+            state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        return result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0 && available_out == 1;
+    }
 
 } // namespace
 

@@ -1,39 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/asset_service.hpp"
 
-#include <utility>
-
 #include "fokusari/core/media_type.hpp"
 #include "fokusari/core/request_path.hpp"
+
+#include <utility>
 
 namespace fokusari::core {
 
 namespace {
 
-// The path comes from the page; control characters are escaped so that the warning
-// stays one line and cannot forge others or drive a terminal.
-std::string printable(std::string_view text)
-{
-    constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0xF]);
-        } else {
-            out.push_back(c);
+    // The path comes from the page; control characters are escaped so that the warning
+    // stays one line and cannot forge others or drive a terminal.
+    std::string printable(std::string_view text)
+    {
+        constexpr char digits[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(text.size());
+        for (char c : text) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) {
+                out += "\\x";
+                out.push_back(digits[byte >> 4]);
+                out.push_back(digits[byte & 0xF]);
+            } else {
+                out.push_back(c);
+            }
         }
+        return out;
     }
-    return out;
-}
 
 } // namespace
 
-AssetService::AssetService(const AssetBundle& bundle, std::string origin,
-    std::function<void(std::string_view)> warn_line)
+AssetService::AssetService(
+    const AssetBundle& bundle, std::string origin, std::function<void(std::string_view)> warn_line)
     : m_bundle(bundle)
     , m_origin(std::move(origin))
     , m_warn_line(std::move(warn_line))

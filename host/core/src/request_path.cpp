@@ -8,23 +8,23 @@ namespace fokusari::core {
 
 namespace {
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+    int hex_value(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+    constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
-bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high)
-{
-    return byte >= low && byte <= high;
-}
+    bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high)
+    {
+        return byte >= low && byte <= high;
+    }
 
 } // namespace
 
@@ -116,7 +116,8 @@ std::string to_valid_utf8(std::string_view bytes)
         std::size_t valid = 1;
         while (valid < length && i + valid < bytes.size()) {
             auto byte = static_cast<std::uint8_t>(bytes[i + valid]);
-            bool ok = valid == 1 ? in_range(byte, second_low, second_high) : in_range(byte, 0x80, 0xBF);
+            bool ok
+                = valid == 1 ? in_range(byte, second_low, second_high) : in_range(byte, 0x80, 0xBF);
             if (!ok)
                 break;
             ++valid;

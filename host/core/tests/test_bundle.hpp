@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "fokusari/core/asset_bundle.hpp"
+
 #include <algorithm>
+#include <brotli/encode.h>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <brotli/encode.h>
-
-#include "fokusari/core/asset_bundle.hpp"
 
 namespace fokusari::core::testing {
 
@@ -18,8 +17,9 @@ inline std::vector<std::uint8_t> brotli(std::string_view plain)
 {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()));
     std::size_t size = out.size();
-    bool ok = BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-        plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data());
+    bool ok
+        = BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+            plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data());
     if (!ok)
         throw std::runtime_error("brotli compression failed");
     out.resize(size);

@@ -48,7 +48,7 @@
   const freeId = (taken) => {
     for (;;) {
       const id = randomId();
-      if (id !== taken && !(("_" + id) in window)) return id;
+      if (id !== taken && !("_" + id in window)) return id;
     }
   };
 

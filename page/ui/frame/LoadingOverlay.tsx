@@ -10,7 +10,10 @@ import "./frame.css";
 export function LoadingOverlay({ loading }: { loading: boolean }) {
   const live = useHydrated();
   return (
-    <div class={loading ? "loading-overlay loading-overlay--shown" : "loading-overlay"} aria-hidden={!loading}>
+    <div
+      class={loading ? "loading-overlay loading-overlay--shown" : "loading-overlay"}
+      aria-hidden={!loading}
+    >
       <div class="loading-overlay__content" role={loading ? "status" : undefined}>
         <p class="loading-overlay__name">Fokusari</p>
         {loading && live && <BarLoader />}

@@ -6,7 +6,13 @@ import type { Task } from "../../tasks/task-types";
 import { installPageObservers } from "./install";
 import { pageLoading } from "./loading";
 
-const essay: Task = { id: "7b1c", name: "Write the essay", estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 };
+const essay: Task = {
+  id: "7b1c",
+  name: "Write the essay",
+  estimatedPomodoros: 2,
+  isCompleted: false,
+  pomodoroCount: 0,
+};
 
 function startPage(storage: Record<string, string> = {}) {
   const ports = createFakePorts({ storage });
@@ -18,7 +24,10 @@ function startPage(storage: Record<string, string> = {}) {
 
 describe("document title", () => {
   it("reads the product name while loading, then the time and the selected task", () => {
-    const { ports, loading } = startPage({ tasks: JSON.stringify([essay]), selectedTask: JSON.stringify(essay) });
+    const { ports, loading } = startPage({
+      tasks: JSON.stringify([essay]),
+      selectedTask: JSON.stringify(essay),
+    });
     expect(ports.document.title).toBe("Fokusari");
     loading.finish();
     expect(ports.document.title).toBe("25:00 | Write the essay");
@@ -33,7 +42,14 @@ describe("document title", () => {
     loading.finish();
     // With an interval of 1 every focus period is followed by the long break.
     if (mode === "Long Break") {
-      app.counter.saveSettings({ pomodoro: 25, shortBreak: 5, longBreak: 15, longBreakInterval: 1, autoStartPomodoros: false, autoStartBreaks: false });
+      app.counter.saveSettings({
+        pomodoro: 25,
+        shortBreak: 5,
+        longBreak: 15,
+        longBreakInterval: 1,
+        autoStartPomodoros: false,
+        autoStartBreaks: false,
+      });
     }
     if (mode !== "Pomodoro") app.counter.skip();
     expect(app.counter.get().mode).toBe(mode);

@@ -18,8 +18,7 @@ export function installPageObservers(app: App): void {
     shownTitle = title;
     document.setTitle(title);
   };
-  const currentTitle = () =>
-    loading.loading ? LOADING_TITLE : liveTitle(app.runtime.snapshot());
+  const currentTitle = () => (loading.loading ? LOADING_TITLE : liveTitle(app.runtime.snapshot()));
 
   app.runtime.observe("page", {
     watch: ({ counter, tasks }) => [counter.formattedTime, counter.mode, tasks.selectedTask],

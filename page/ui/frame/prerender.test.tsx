@@ -57,7 +57,9 @@ describe("pre-rendered document", () => {
 
   it("fills the template's one root element and refuses a template without it", () => {
     const page = prerenderDocument(`<body style="overflow:hidden">${ROOT_MARKER}</body>`);
-    expect(page.startsWith('<body style="overflow:hidden"><div id="root"><main class="page-main">')).toBe(true);
+    expect(page.startsWith('<body style="overflow:hidden"><div id="root"><main class="page-main">')).toBe(
+      true,
+    );
     expect(() => prerenderDocument("<body></body>")).toThrow(/exactly one/);
     expect(() => prerenderDocument(ROOT_MARKER + ROOT_MARKER)).toThrow(/exactly one/);
   });
@@ -73,7 +75,13 @@ describe("pre-rendered document", () => {
   });
 
   it("shows stored settings and tasks once the script has started", async () => {
-    const task = { id: "a1", name: "Read chapter 3", estimatedPomodoros: 2, isCompleted: false, pomodoroCount: 0 };
+    const task = {
+      id: "a1",
+      name: "Read chapter 3",
+      estimatedPomodoros: 2,
+      isCompleted: false,
+      pomodoroCount: 0,
+    };
     const { ports } = await serveAndHydrate({
       timers: '{"Pomodoro":50,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
       autoStartPomodoros: "false",

@@ -112,12 +112,9 @@ describe("settings dialog", () => {
     });
     open();
     expect(isOpen()).toBe(true);
-    expect(["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].map((name) => field(name).value)).toEqual([
-      "50",
-      "10",
-      "15",
-      "3",
-    ]);
+    expect(
+      ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"].map((name) => field(name).value),
+    ).toEqual(["50", "10", "15", "3"]);
     expect(field("autoStartPomodoros").checked).toBe(false);
     expect(field("autoStartBreaks").checked).toBe(true);
     expect(document.activeElement?.getAttribute("aria-label")).toBe("Close");
@@ -135,7 +132,14 @@ describe("settings dialog", () => {
     expect(ports.log.infos).toEqual([
       [
         "Settings saved:",
-        { Pomodoro: "25", "Short Break": "5", "Long Break": "15", autoStartPomodoros: false, autoStartBreaks: false, LongBreakInterval: "4" },
+        {
+          Pomodoro: "25",
+          "Short Break": "5",
+          "Long Break": "15",
+          autoStartPomodoros: false,
+          autoStartBreaks: false,
+          LongBreakInterval: "4",
+        },
       ],
     ]);
   });
@@ -199,7 +203,9 @@ describe("settings dialog", () => {
     act(() => {
       up.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 }));
       up.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
-      dialog().dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      dialog().dispatchEvent(
+        new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }),
+      );
     });
     expect(saved).toEqual([{ ...defaults, shortBreak: 6 }]);
   });
@@ -208,7 +214,12 @@ describe("settings dialog", () => {
     mount();
     open();
     const down = field("Long Break").parentElement!.querySelectorAll(".number-field__stepper")[1]!;
-    act(() => void down.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 })));
+    act(
+      () =>
+        void down.dispatchEvent(
+          new PointerEvent("pointerdown", { bubbles: true, cancelable: true, button: 0 }),
+        ),
+    );
     expect(field("Long Break").value).toBe("14");
     act(() => ports.clock.advance(299));
     expect(field("Long Break").value).toBe("14");

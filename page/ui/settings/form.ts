@@ -32,9 +32,7 @@ export function isFieldValid(text: string): boolean {
   return wholeNumberIn(text, MIN_MINUTES, MAX_MINUTES) !== null;
 }
 
-export type FormCheck =
-  | { ok: true; values: SettingsValues }
-  | { ok: false; invalid: NumberFieldName[] };
+export type FormCheck = { ok: true; values: SettingsValues } | { ok: false; invalid: NumberFieldName[] };
 
 /** Every field against its rule: the values to hand over, or the invalid fields in order. */
 export function checkForm(form: SettingsForm): FormCheck {

@@ -2,7 +2,10 @@
 import type { FrameScheduler } from "./frames";
 
 /** `frame(ms)` moves time on and runs the callbacks requested so far, as one frame. */
-export function manualFrames(): FrameScheduler & { frame(ms: number): void; readonly pending: number } {
+export function manualFrames(): FrameScheduler & {
+  frame(ms: number): void;
+  readonly pending: number;
+} {
   let time = 0;
   let nextHandle = 1;
   const callbacks = new Map<number, (time: number) => void>();

@@ -25,7 +25,13 @@ export function precisionFor(from: number, to: number): number {
 
 /** A spring at rest at `from`, heading for `to` (at once at rest when they are equal). */
 export function springTo(from: number, to: number = from): Spring {
-  return { value: from, target: to, velocity: 0, precision: precisionFor(from, to), atRest: from === to };
+  return {
+    value: from,
+    target: to,
+    velocity: 0,
+    precision: precisionFor(from, to),
+    atRest: from === to,
+  };
 }
 
 /**

@@ -129,7 +129,11 @@ export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
       </div>
       <div class="task-card__footer">
         <div class="task-card__actions">
-          <button type="button" class="task-card__button task-card__button--plain" onClick={() => app.tasks.toggleCard()}>
+          <button
+            type="button"
+            class="task-card__button task-card__button--plain"
+            onClick={() => app.tasks.toggleCard()}
+          >
             Cancel
           </button>
           <button type="button" class="task-card__button task-card__button--save" onClick={save}>

@@ -28,7 +28,10 @@ export interface EstPomodorosFieldProps {
   onEstimatedPomodorosChange(value: number | null): void;
 }
 
-export function EstPomodorosField({ estimatedPomodoros, onEstimatedPomodorosChange }: EstPomodorosFieldProps) {
+export function EstPomodorosField({
+  estimatedPomodoros,
+  onEstimatedPomodorosChange,
+}: EstPomodorosFieldProps) {
   const { clock } = useApp().ports;
   const id = useId();
   const [text, setTextState] = useState(() =>
@@ -82,7 +85,13 @@ export function EstPomodorosField({ estimatedPomodoros, onEstimatedPomodorosChan
         change(String(MAX_ESTIMATE));
         return;
     }
-    if (event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey && !isAllowedChar(event.key)) {
+    if (
+      event.key.length === 1 &&
+      !event.ctrlKey &&
+      !event.altKey &&
+      !event.metaKey &&
+      !isAllowedChar(event.key)
+    ) {
       event.preventDefault();
     }
   };

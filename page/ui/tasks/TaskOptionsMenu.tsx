@@ -52,7 +52,12 @@ export function TaskOptionsMenu() {
   useEffect(() => {
     if (state !== "open") return;
     const list = items();
-    const target = focusOnOpen.current === "first" ? list[0] : focusOnOpen.current === "last" ? list.at(-1) : menuRef.current;
+    const target =
+      focusOnOpen.current === "first"
+        ? list[0]
+        : focusOnOpen.current === "last"
+          ? list.at(-1)
+          : menuRef.current;
     target?.focus();
     // A press anywhere outside the button and the menu dismisses it.
     const onDown = (event: PointerEvent) => {

@@ -23,7 +23,14 @@ export interface TaskRowProps {
  * only when its own props change: the list re-renders for a change to any task, and
  * a list of thousands must not redraw every row for each.
  */
-export const TaskRow = memo(function TaskRow({ task, isCurrent, editing, setEditing, setSize, posInSet }: TaskRowProps) {
+export const TaskRow = memo(function TaskRow({
+  task,
+  isCurrent,
+  editing,
+  setEditing,
+  setSize,
+  posInSet,
+}: TaskRowProps) {
   const app = useApp();
   // After the edit card closes, the keyboard user lands back on the edit button.
   const returnFocus = useRef(false);

@@ -73,7 +73,12 @@ async function typeInto(input: HTMLInputElement, text: string) {
 async function key(el: Element, keyName: string, init: KeyboardEventInit = {}) {
   let event!: KeyboardEvent;
   await act(() => {
-    event = new KeyboardEvent("keydown", { key: keyName, bubbles: true, cancelable: true, ...init });
+    event = new KeyboardEvent("keydown", {
+      key: keyName,
+      bubbles: true,
+      cancelable: true,
+      ...init,
+    });
     el.dispatchEvent(event);
   });
   return event;
@@ -179,7 +184,10 @@ describe("TasksPanel", () => {
   });
 
   it("closes the add card and selects the task whose name was clicked", async () => {
-    const { app } = await mount({ tasks: [task("a", "Alpha"), task("b", "Beta")], selected: task("a", "Alpha") });
+    const { app } = await mount({
+      tasks: [task("a", "Alpha"), task("b", "Beta")],
+      selected: task("a", "Alpha"),
+    });
     await click($(".tasks-panel__add"));
     await typeInto(nameInput(), "draft");
 
@@ -213,7 +221,11 @@ describe("TasksPanel", () => {
 });
 
 describe("TaskRow", () => {
-  const twoTasks = () => mount({ tasks: [task("a", "Alpha", 2), task("b", "Beta", 1)], selected: task("a", "Alpha", 2) });
+  const twoTasks = () =>
+    mount({
+      tasks: [task("a", "Alpha", 2), task("b", "Beta", 1)],
+      selected: task("a", "Alpha", 2),
+    });
 
   it("ticks a task off and back, keeping the current task current", async () => {
     const { app } = await twoTasks();
@@ -262,7 +274,9 @@ describe("TaskRow", () => {
     await typeInto(edit, " Alpha 2 ");
     await typeInto(estimateInput(), "5");
     await click(byText(".task-card__button", "Save"));
-    expect(app.tasks.get().tasks[0]).toEqual(task("a", " Alpha 2 ", 5, { isCompleted: true, pomodoroCount: 3 }));
+    expect(app.tasks.get().tasks[0]).toEqual(
+      task("a", " Alpha 2 ", 5, { isCompleted: true, pomodoroCount: 3 }),
+    );
     expect(app.tasks.get().selectedTask.name).toBe(" Alpha 2 ");
     expect(document.querySelector(".task-card")).toBeNull();
     expect(document.activeElement).toBe($$(".task-row__edit")[0]);
@@ -295,7 +309,11 @@ describe("estimate in the cards", () => {
     await typeInto(nameInput(), "Task");
     await typeInto(estimateInput(), typed);
     await click(byText(".task-card__button", "Save"));
-    return { app, shown: estimateInput().value, saved: app.tasks.get().tasks[0]?.estimatedPomodoros };
+    return {
+      app,
+      shown: estimateInput().value,
+      saved: app.tasks.get().tasks[0]?.estimatedPomodoros,
+    };
   }
 
   it.each([
@@ -487,11 +505,13 @@ describe("TasksSummary", () => {
 });
 
 describe("a list longer than WINDOW_FROM", () => {
-  const many = (count: number) => Array.from({ length: count }, (_, i) => task(`t${i}`, `Task ${i}`, 1 + (i % 3)));
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, i) => task(`t${i}`, `Task ${i}`, 1 + (i % 3)));
   const listItems = () => $$('[role="list"] > [role="listitem"]');
   const positions = () => listItems().map((row) => Number(row.getAttribute("aria-posinset")));
   const spacers = () => $$('[role="list"] > .tasks-panel__spacer');
-  const rowByName = (name: string) => listItems().find((row) => row.querySelector(".task-row__name")?.textContent === name);
+  const rowByName = (name: string) =>
+    listItems().find((row) => row.querySelector(".task-row__name")?.textContent === name);
 
   // happy-dom lays nothing out: rows keep the estimated height, the list has no gap,
   // and the list's box is placed as if the page had been scrolled `y` px past its top.
@@ -585,7 +605,10 @@ describe("a list longer than WINDOW_FROM", () => {
   it("keeps what is in view still when a row above it turns out taller than assumed", async () => {
     await mount({ tasks: many(10_000) });
     const scrollBy = vi.spyOn(window, "scrollBy").mockImplementation(() => {});
-    drawnHeights = new Map([["Task 4995", ROW + 50], ["Task 5020", ROW + 30]]);
+    drawnHeights = new Map([
+      ["Task 4995", ROW + 50],
+      ["Task 5020", ROW + 30],
+    ]);
     await scrollTo(5000 * ROW);
     // Only the row above the viewport moves what is shown.
     expect(scrollBy.mock.calls).toEqual([[0, 50]]);

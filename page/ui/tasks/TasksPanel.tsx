@@ -37,7 +37,8 @@ export function TasksPanel() {
   useEffect(() => {
     if (editing.size === 0) return;
     const ids = new Set(tasks.map((task) => task.id));
-    if ([...editing].some((id) => !ids.has(id))) setEditingIds(new Set([...editing].filter((id) => ids.has(id))));
+    if ([...editing].some((id) => !ids.has(id)))
+      setEditingIds(new Set([...editing].filter((id) => ids.has(id))));
   }, [tasks, editing]);
   const rows = useRowWindow(list, tasks, editing);
 
@@ -68,8 +69,18 @@ export function TasksPanel() {
             aria-expanded={isCardOpen}
             onClick={() => app.tasks.toggleCard()}
           >
-            <Icon name="PlusCircle" size={24} weight="fill" class="tasks-panel__add-icon tasks-panel__add-icon--narrow" />
-            <Icon name="PlusCircle" size={28} weight="fill" class="tasks-panel__add-icon tasks-panel__add-icon--wide" />
+            <Icon
+              name="PlusCircle"
+              size={24}
+              weight="fill"
+              class="tasks-panel__add-icon tasks-panel__add-icon--narrow"
+            />
+            <Icon
+              name="PlusCircle"
+              size={28}
+              weight="fill"
+              class="tasks-panel__add-icon tasks-panel__add-icon--wide"
+            />
             <span class="tasks-panel__add-label">Add Task</span>
           </button>
           <TaskOptionsMenu />

@@ -16,9 +16,7 @@ export function TasksSummary() {
   return (
     <div class="tasks-summary">
       <span class="tasks-summary__label">Pomos:</span>
-      <span class="tasks-summary__value tasks-summary__count">
-        {` ${count} `}
-      </span>
+      <span class="tasks-summary__value tasks-summary__count">{` ${count} `}</span>
       <span class="tasks-summary__slash">/</span>
       <span class="tasks-summary__value tasks-summary__total">{` ${total}`}</span>
       <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>

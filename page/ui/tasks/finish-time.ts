@@ -1,7 +1,11 @@
 const MINUTE_MS = 60_000;
 
 // Pinned to a 24-hour clock: newer locale data gives "es-AR" a 12-hour default.
-const format = new Intl.DateTimeFormat("es-AR", { hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+const format = new Intl.DateTimeFormat("es-AR", {
+  hour: "2-digit",
+  minute: "2-digit",
+  hourCycle: "h23",
+});
 
 /**
  * The local clock time at which `totalPomodoros` periods of `pomodoroMinutes` would

@@ -7,7 +7,15 @@ const rows = (count: number) => Array.from({ length: count }, (_, i) => ({ id: `
 
 describe("rowOffsets", () => {
   it("uses the height a row was measured at and the estimate for the others, a gap after each", () => {
-    const offsets = rowOffsets(rows(4), new Map([["t1", 100], ["t3", 10]]), 66, GAP);
+    const offsets = rowOffsets(
+      rows(4),
+      new Map([
+        ["t1", 100],
+        ["t3", 10],
+      ]),
+      66,
+      GAP,
+    );
     expect([...offsets]).toEqual([0, 74, 182, 256, 274]);
   });
 });
@@ -31,13 +39,18 @@ describe("rangeInView", () => {
   });
 
   it("gives nothing for an empty list", () => {
-    expect(rangeInView(rowOffsets([], new Map(), 66, GAP), GAP, 0, 1000, 800)).toEqual({ start: 0, end: 0 });
+    expect(rangeInView(rowOffsets([], new Map(), 66, GAP), GAP, 0, 1000, 800)).toEqual({
+      start: 0,
+      end: 0,
+    });
   });
 });
 
 describe("rowsToDraw", () => {
   it("adds the pinned rows to the range, in order, once, and drops those out of the list", () => {
-    expect(rowsToDraw({ start: 4, end: 7 }, [0, 9, 5, -1, 6, 7, 12, Number.NaN], 10)).toEqual([0, 4, 5, 6, 7, 9]);
+    expect(rowsToDraw({ start: 4, end: 7 }, [0, 9, 5, -1, 6, 7, 12, Number.NaN], 10)).toEqual([
+      0, 4, 5, 6, 7, 9,
+    ]);
     // A range left from a longer list.
     expect(rowsToDraw({ start: 8, end: 20 }, [], 10)).toEqual([8, 9]);
   });
@@ -57,7 +70,10 @@ describe("listPieces", () => {
     return { tops, height: y - GAP };
   }
 
-  const heights = new Map([["t2", 120], ["t5", 30]]);
+  const heights = new Map([
+    ["t2", 120],
+    ["t5", 30],
+  ]);
   const offsets = rowOffsets(rows(8), heights, 66, GAP);
   const heightOf = (row: number) => heights.get(`t${row}`) ?? 66;
 
@@ -68,7 +84,9 @@ describe("listPieces", () => {
     ["nothing", []],
   ])("puts each drawn row where it would be with every row drawn: %s", (_, drawn) => {
     const pieces = listPieces(drawn, offsets, GAP);
-    expect(pieces.filter((piece) => "row" in piece).map((piece) => (piece as { row: number }).row)).toEqual(drawn);
+    expect(pieces.filter((piece) => "row" in piece).map((piece) => (piece as { row: number }).row)).toEqual(
+      drawn,
+    );
     const { tops, height } = layOut(pieces, heightOf);
     for (const row of drawn) expect(tops.get(row), `row ${row}`).toBe(offsets[row]);
     expect(height).toBe(offsets[8]! - GAP);

@@ -31,7 +31,8 @@ export function rowOffsets(
   gap: number,
 ): Float64Array {
   const offsets = new Float64Array(rows.length + 1);
-  for (let i = 0; i < rows.length; i++) offsets[i + 1] = offsets[i]! + (heights.get(rows[i]!.id) ?? estimate) + gap;
+  for (let i = 0; i < rows.length; i++)
+    offsets[i + 1] = offsets[i]! + (heights.get(rows[i]!.id) ?? estimate) + gap;
   return offsets;
 }
 
@@ -52,7 +53,13 @@ function firstPast(values: Float64Array, limit: number, orEqual: boolean): numbe
  * The rows any part of which lies between `top - overscan` and `bottom + overscan`,
  * both measured from the list's top. Empty (start = end) when the list is that far away.
  */
-export function rangeInView(offsets: Float64Array, gap: number, top: number, bottom: number, overscan: number): RowRange {
+export function rangeInView(
+  offsets: Float64Array,
+  gap: number,
+  top: number,
+  bottom: number,
+  overscan: number,
+): RowRange {
   const count = offsets.length - 1;
   // Row i spans offsets[i] to offsets[i + 1] - gap: the first row drawn is the first
   // whose bottom is past the top edge, the last the last whose top is before the bottom.
@@ -81,7 +88,8 @@ export function listPieces(drawn: readonly number[], offsets: Float64Array, gap:
   const pieces: ListPiece[] = [];
   let next = 0;
   const spacerTo = (end: number) => {
-    if (end > next) pieces.push({ spacer: { start: next, end }, height: offsets[end]! - offsets[next]! - gap });
+    if (end > next)
+      pieces.push({ spacer: { start: next, end }, height: offsets[end]! - offsets[next]! - gap });
   };
   for (const row of drawn) {
     spacerTo(row);

@@ -45,9 +45,15 @@ function rootBlockColors(): string[] {
 describe("themes", () => {
   it("names custom properties as the views expect", () => {
     expect(
-      ["primary", "playButton", "secondaryButton", "counterBackground", "semiGray", "whiteAlpha.600", "gray.500"].map(
-        cssVariableName,
-      ),
+      [
+        "primary",
+        "playButton",
+        "secondaryButton",
+        "counterBackground",
+        "semiGray",
+        "whiteAlpha.600",
+        "gray.500",
+      ].map(cssVariableName),
     ).toEqual([
       "--primary",
       "--play-button",
@@ -67,7 +73,9 @@ describe("themes", () => {
     const { Pomodoro, "Short Break": short, "Long Break": long } = modeThemes;
     for (const theme of [short, long]) {
       const changed = Object.keys(theme.colors).filter(
-        (name) => theme.colors[name as keyof typeof theme.colors] !== Pomodoro.colors[name as keyof typeof Pomodoro.colors],
+        (name) =>
+          theme.colors[name as keyof typeof theme.colors] !==
+          Pomodoro.colors[name as keyof typeof Pomodoro.colors],
       );
       expect(changed).toEqual(["primary", "playButton", "secondaryButton"]);
       expect(theme.space).toBe(Pomodoro.space);
@@ -81,7 +89,9 @@ describe("themes", () => {
 
   it("names the mode on the root", () => {
     const attributes: Record<string, string> = {};
-    const root = { setAttribute: (name: string, value: string) => (attributes[name] = value) } as unknown as Element;
+    const root = {
+      setAttribute: (name: string, value: string) => (attributes[name] = value),
+    } as unknown as Element;
     const named = MODES.map((mode) => {
       applyMode(root, mode);
       return attributes["data-mode"];
@@ -90,18 +100,27 @@ describe("themes", () => {
   });
 
   it("gives every use of a mode colour its value in each break", () => {
-    const properties = { "--primary": "primary", "--play-button": "playButton", "--secondary-button": "secondaryButton" } as const;
+    const properties = {
+      "--primary": "primary",
+      "--play-button": "playButton",
+      "--secondary-button": "secondaryButton",
+    } as const;
     const uses = pageRules().flatMap(({ selectors, body }) => {
       const used = /background:\s*var\((--[a-z-]+)\)/.exec(body)?.[1];
       if (!used || !(used in properties)) return [];
-      return selectors.map((selector) => ({ selector, color: properties[used as keyof typeof properties] }));
+      return selectors.map((selector) => ({
+        selector,
+        color: properties[used as keyof typeof properties],
+      }));
     });
     // The body, the overlay, the three looks of the task options button, the play
     // button and its hover, the tiles, and the time fields with their hover.
     expect(uses).toHaveLength(10);
     for (const mode of ["Short Break", "Long Break"] as const) {
       for (const { selector, color } of uses) {
-        expect(modeBackground(modeAttribute(mode), selector), `${mode}: ${selector}`).toBe(modeThemes[mode].colors[color]);
+        expect(modeBackground(modeAttribute(mode), selector), `${mode}: ${selector}`).toBe(
+          modeThemes[mode].colors[color],
+        );
       }
     }
   });

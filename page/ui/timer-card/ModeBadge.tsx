@@ -48,7 +48,11 @@ export function ModeBadge({ mode }: { mode: Mode }) {
           key={look.mode}
           class="mode-badge-layer"
           aria-hidden={look.leaving ? "true" : undefined}
-          style={{ opacity: String(look.opacity), transform: look.transform, zIndex: String(look.zIndex) }}
+          style={{
+            opacity: String(look.opacity),
+            transform: look.transform,
+            zIndex: String(look.zIndex),
+          }}
         >
           <div class="mode-badge">
             <span class="mode-badge-icon">

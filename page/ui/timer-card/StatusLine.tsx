@@ -5,7 +5,8 @@ import "./timer-card.css";
 
 /** The second line: the current task when there are tasks, else a prompt for the period. */
 export function statusMessage(tasks: TaskState, mode: Mode): string {
-  if (tasks.tasks.length > 0) return tasks.selectedTask.name === "" ? "No task selected" : tasks.selectedTask.name;
+  if (tasks.tasks.length > 0)
+    return tasks.selectedTask.name === "" ? "No task selected" : tasks.selectedTask.name;
   return mode === "Pomodoro" ? "Time to focus!" : "Time for a break";
 }
 

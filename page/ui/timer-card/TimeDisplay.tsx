@@ -2,7 +2,12 @@
 export function TimeDisplay({ formattedTime, isRunning }: { formattedTime: string; isRunning: boolean }) {
   return (
     // A timer is not read out on every change; a reader finds it when asked.
-    <div class={isRunning ? "time-display running" : "time-display"} role="timer" aria-live="off" aria-atomic="true">
+    <div
+      class={isRunning ? "time-display running" : "time-display"}
+      role="timer"
+      aria-live="off"
+      aria-atomic="true"
+    >
       {formattedTime}
     </div>
   );

@@ -57,7 +57,8 @@ const badges = () =>
     hidden: layer.getAttribute("aria-hidden") === "true",
     zIndex: layer.style.zIndex,
   }));
-const click = (element: Element) => act(() => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const click = (element: Element) =>
+  act(() => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 const wait = (ms: number) => act(() => ports.clock.advance(ms));
 /** Runs animation frames of 16 ms until nothing asks for another one. */
 function settle(): number {
@@ -166,7 +167,12 @@ describe("progress", () => {
 });
 
 describe("status line", () => {
-  const task = (name: string): Task => ({ ...EMPTY_TASK, id: `id-${name}`, name, estimatedPomodoros: 1 });
+  const task = (name: string): Task => ({
+    ...EMPTY_TASK,
+    id: `id-${name}`,
+    name,
+    estimatedPomodoros: 1,
+  });
   const state = (tasks: Task[], selected: Task = EMPTY_TASK): TaskState => ({
     isCardOpen: false,
     tasks,
@@ -187,7 +193,14 @@ describe("status line", () => {
     mount();
     const lines = () => [...host.querySelectorAll(".status-line p")].map((p) => p.textContent);
     expect(lines()).toEqual(["#1", "Time to focus!"]);
-    act(() => app.tasks.addTask({ ...EMPTY_TASK, id: app.tasks.newTaskId(), name: "Read", estimatedPomodoros: 1 }));
+    act(() =>
+      app.tasks.addTask({
+        ...EMPTY_TASK,
+        id: app.tasks.newTaskId(),
+        name: "Read",
+        estimatedPomodoros: 1,
+      }),
+    );
     const id = app.tasks.get().tasks[0]!.id;
     act(() => app.tasks.onSelectTask(id));
     expect(lines()).toEqual(["#1", "Read"]);

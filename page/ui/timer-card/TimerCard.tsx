@@ -10,7 +10,10 @@ import "./timer-card.css";
  * subscribed to what it shows; the card itself follows the mode and play state.
  */
 export function TimerCard() {
-  const { mode, isRunning } = useSelected(({ counter }) => ({ mode: counter.mode, isRunning: counter.isRunning }));
+  const { mode, isRunning } = useSelected(({ counter }) => ({
+    mode: counter.mode,
+    isRunning: counter.isRunning,
+  }));
   return (
     <article class="timer-card" aria-label="Timer">
       <CardProgress />

@@ -9,7 +9,8 @@ function started(...modes: Parameters<BadgeTransition["show"]>[0][]): BadgeTrans
 }
 
 const shift = (look: BadgeLook | undefined) => Number(/,(-?[\d.e-]+)%\)$/.exec(look?.transform ?? "")?.[1]);
-const byMode = (transition: BadgeTransition, mode: string) => transition.looks().find((look) => look.mode === mode);
+const byMode = (transition: BadgeTransition, mode: string) =>
+  transition.looks().find((look) => look.mode === mode);
 
 describe("badge transition", () => {
   it("fades the first badge in where it stands; its stacking order jumps to 2 only at rest", () => {
@@ -90,7 +91,11 @@ describe("badge transition", () => {
     const risen = byMode(transition, "Pomodoro")!;
     transition.show("Pomodoro");
     expect(transition.looks()).toHaveLength(2);
-    expect(byMode(transition, "Pomodoro")).toMatchObject({ leaving: false, opacity: risen.opacity, transform: risen.transform });
+    expect(byMode(transition, "Pomodoro")).toMatchObject({
+      leaving: false,
+      opacity: risen.opacity,
+      transform: risen.transform,
+    });
     transition.advance(1000);
     expect(transition.looks()).toEqual([
       { mode: "Pomodoro", leaving: false, opacity: 1, transform: "translate(-50%,0%)", zIndex: 2 },

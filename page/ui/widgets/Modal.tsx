@@ -105,7 +105,10 @@ export function Modal(props: ModalProps) {
       }}
     >
       {props.open && (
-        <div id={props.panelId} class={props.panelClass ? `modal__panel ${props.panelClass}` : "modal__panel"}>
+        <div
+          id={props.panelId}
+          class={props.panelClass ? `modal__panel ${props.panelClass}` : "modal__panel"}
+        >
           {props.children}
         </div>
       )}

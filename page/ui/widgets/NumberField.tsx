@@ -130,7 +130,14 @@ export function NumberField(props: NumberFieldProps) {
 
 function Triangle({ up = false }: { up?: boolean }) {
   return (
-    <svg viewBox="0 0 24 24" width="0.75em" height="0.75em" fill="currentColor" aria-hidden="true" focusable="false">
+    <svg
+      viewBox="0 0 24 24"
+      width="0.75em"
+      height="0.75em"
+      fill="currentColor"
+      aria-hidden="true"
+      focusable="false"
+    >
       <path d={up ? "M21 19H3l9-14z" : "M3 5h18l-9 14z"} />
     </svg>
   );

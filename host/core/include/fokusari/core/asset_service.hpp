@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "fokusari/core/asset_bundle.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "fokusari/core/asset_bundle.hpp"
 
 namespace fokusari::core {
 
