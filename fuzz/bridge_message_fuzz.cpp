@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Bridge message text -> parsed message -> the host's answer and the script that
-// delivers it. Besides not crashing: the answer goes only to one of the two ids the
-// message named, the script is plain ASCII built around a JSON argument that parses,
-// and notification texts escape to markup with no live tags.
+// Bridge message text -> the router -> the port it reaches and the script that delivers
+// its answer. Besides not crashing: a message reaches at most one port, the answer goes
+// only to one of the two ids the message named, the script is plain ASCII built around
+// a JSON argument that parses, and notification texts escape to markup with no live tags.
 
-#include "core/bridge_message.hpp"
-#include "core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_message.hpp"
+#include "fokusari/core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_router.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,12 @@ public:
     int shown = 0;
 };
 
+class CountingMessageBox final : public MessageBox {
+public:
+    void show(std::string_view) override { ++shown; }
+    int shown = 0;
+};
+
 void check_script(const BridgeReply& reply)
 {
     std::string script = reply_script(reply);
@@ -53,20 +60,28 @@ void check_script(const BridgeReply& reply)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    CountingNotifier notifier;
+    CountingMessageBox box;
+    BridgeRouter router(box, notifier);
+    auto routed = router.route(text);
     auto parsed = parse_bridge_message(text);
-    if (!parsed)
+    require(routed.has_value() == parsed.has_value());
+    if (!parsed) {
+        require(box.shown == 0 && notifier.shown == 0);
         return 0;
+    }
     require(size <= max_bridge_message_bytes);
 
     if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
         require(call->ids.callback != call->ids.error);
-        CountingNotifier notifier;
-        ToastService service(notifier);
-        BridgeReply reply = service.answer(*call);
+        require(box.shown == 0 && routed->has_value());
+        const BridgeReply& reply = **routed;
         bool shows = call->call && call->call->command == NotificationCommand::Show;
         require(notifier.shown == (shows ? 1 : 0));
         require(reply.function == (call->call ? call->ids.callback : call->ids.error));
         check_script(reply);
+    } else {
+        require(box.shown == 1 && notifier.shown == 0 && !routed->has_value());
     }
     return 0;
 }

@@ -11,17 +11,17 @@
 #ifdef FOKUSARI_AUTOMATION
 // Defined only in the automation executable's sources (automation_hook.js).
 extern const char* const automation_page_hook;
-static const fokusari::platform::Automation automation { .allowed = true,
+static const fokusari::platform::TestAccess test_access { .webdriver_allowed = true,
     .page_hook = automation_page_hook };
 #else
-static const fokusari::platform::Automation automation {};
+static const fokusari::platform::TestAccess test_access {};
 #endif
 
 int main()
 {
     auto config = fokusari::core::make_host_config();
     auto result = fokusari::platform::run_shell(
-        config, fokusari::core::embedded_asset_bundle(), automation);
+        config, fokusari::core::embedded_asset_bundle(), test_access);
     if (!result) {
         std::cerr << "Fokusari: the desktop application failed to run: " << result.error() << '\n';
         return 101;

@@ -5,22 +5,21 @@ namespace fokusari::platform {
 
 AppWindow::AppWindow(
     const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed)
-    : m_origin { shared.config.app_scheme, shared.config.app_host }
+    : m_origin(shared.config.app_origin)
     , m_window(settings, shared.icon, std::move(on_closed))
     , m_message_box(m_window.get(), shared.config.product_name)
-    , m_bridge(shared.config.app_origin, m_message_box, shared.notifier)
+    , m_bridge(m_origin, m_message_box, shared.notifier)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);
-    m_view
-        = WebView::create(shared.context, m_bridge.content_manager(), m_origin, shared.automation);
+    m_view = WebView::create(
+        shared.context, m_bridge.content_manager(), m_origin, shared.controlled_by);
     m_bridge.attach(m_view);
     // A view asked to close (by WebDriver ending its session) ends the window like a close.
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window.get());
     m_window.set_content(GTK_WIDGET(m_view));
 
-    const auto& origin = shared.config.app_origin;
-    std::string page = origin + "/" + (settings.page == "index.html" ? "" : settings.page);
+    std::string page = m_origin + "/" + (settings.page == "index.html" ? "" : settings.page);
     webkit_web_view_load_uri(m_view, page.c_str());
 }
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_notifications.hpp"
 #include "fokusari/core/host_config.hpp"
-#include "platform/automation.hpp"
 #include "platform/bridge.hpp"
-#include "platform/main_window.hpp"
-#include "platform/message_box.hpp"
+#include "platform/gtk_message_box.hpp"
+#include "platform/top_level_window.hpp"
 #include "platform/web_view.hpp"
 
 #include <functional>
@@ -26,7 +25,7 @@ public:
         WebKitWebContext* context; // one for all windows: one network process, one storage
         core::Notifier& notifier;
         const WindowIcon& icon;
-        WebView::Automation automation;
+        WebView::ControlledBy controlled_by;
         std::string_view page_hook; // test-only script for every page; empty in the product
     };
 
@@ -42,9 +41,9 @@ public:
     void close() { m_window.close(); }
 
 private:
-    AppOrigin m_origin;
-    MainWindow m_window;
-    MessageBox m_message_box;
+    std::string m_origin; // the view holds on to it
+    TopLevelWindow m_window;
+    GtkMessageBox m_message_box;
     Bridge m_bridge;
     WebKitWebView* m_view = nullptr; // owned by the window
 };

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bridge.hpp"
 
-#include "core/bridge_message.hpp"
 #include "platform/bridge_scripts.hpp"
 
 #include <iostream>
-#include <variant>
 
 namespace fokusari::platform {
 
-Bridge::Bridge(const std::string& origin, MessageBox& message_box, core::Notifier& notifier)
-    : m_message_box(message_box)
-    , m_toasts(notifier)
+Bridge::Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier)
+    : m_router(message_box, notifier)
     , m_manager(adopt(webkit_user_content_manager_new()))
     , m_allow_pattern(origin + "/*")
 {
@@ -68,17 +65,11 @@ void Bridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 
 void Bridge::handle(const std::string& text)
 {
-    auto message = core::parse_bridge_message(text);
-    if (!message) {
-        std::cerr << "Fokusari: bridge message dropped: " << message.error() << '\n';
-        return;
-    }
-    if (auto* request = std::get_if<core::MessageBoxRequest>(&*message)) {
-        m_message_box.show(request->text);
-        return;
-    }
-    auto reply = m_toasts.answer(std::get<core::ModuleCall>(*message));
-    run_in_page(core::reply_script(reply));
+    auto reply = m_router.route(text);
+    if (!reply)
+        std::cerr << "Fokusari: bridge message dropped: " << reply.error() << '\n';
+    else if (*reply)
+        run_in_page(core::reply_script(**reply));
 }
 
 void Bridge::run_in_page(const std::string& script)

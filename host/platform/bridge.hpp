@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_router.hpp"
 #include "platform/glib_ptr.hpp"
-#include "platform/message_box.hpp"
 
 #include <string>
 #include <string_view>
@@ -12,11 +11,12 @@ namespace fokusari::platform {
 
 // The host end of the page bridge. It owns the content manager that injects both
 // script halves into app-origin documents, receives their messages in the bridge's
-// own script world, and answers by running script it builds itself.
+// own script world, hands them to the core's router, and runs the router's answers in
+// the page as script it builds itself.
 class Bridge {
 public:
     // origin: "scheme://host" of the app; scripts go only into documents under it.
-    Bridge(const std::string& origin, MessageBox& message_box, core::Notifier& notifier);
+    Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
@@ -36,8 +36,7 @@ private:
     void handle(const std::string& text);
     void run_in_page(const std::string& script);
 
-    MessageBox& m_message_box;
-    core::ToastService m_toasts;
+    core::BridgeRouter m_router;
     GObjectPtr<WebKitUserContentManager> m_manager;
     std::string m_allow_pattern;
     gulong m_handler_id = 0;

@@ -48,15 +48,23 @@ namespace {
         return valid.get();
     }
 
-    void on_notified(GObject* source, GAsyncResult* result, gpointer data)
+    // The reply of a finished bus call, or null when it failed; a failure other than
+    // the program's own cancelling is logged under `step`.
+    GVariantPtr finish_call(GObject* source, GAsyncResult* result, const char* step)
     {
-        std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
         GError* raw_error = nullptr;
         GVariantPtr reply(
             g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
         GErrorPtr error(raw_error);
         if (error && !cancelled(error.get()))
-            log_failure("Notify", error.get());
+            log_failure(step, error.get());
+        return reply;
+    }
+
+    void on_notified(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+        finish_call(source, result, "Notify");
     }
 
     void notify(std::unique_ptr<Delivery> delivery, bool body_markup)
@@ -86,15 +94,9 @@ namespace {
     void on_capabilities(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        GError* raw_error = nullptr;
-        GVariantPtr reply(
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-        GErrorPtr error(raw_error);
-        if (error) {
-            if (!cancelled(error.get()))
-                log_failure("GetCapabilities", error.get());
+        GVariantPtr reply = finish_call(source, result, "GetCapabilities");
+        if (!reply)
             return;
-        }
         bool body_markup = false;
         GVariantIter* capabilities = nullptr;
         g_variant_get(reply.get(), "(as)", &capabilities);

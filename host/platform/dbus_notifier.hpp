@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_notifications.hpp"
 
 #include <memory>
 #include <string>

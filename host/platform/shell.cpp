@@ -3,9 +3,10 @@
 
 #include "fokusari/core/asset_service.hpp"
 #include "platform/app_window.hpp"
-#include "platform/automation.hpp"
 #include "platform/dbus_notifier.hpp"
 #include "platform/web_context.hpp"
+#include "platform/webdriver_sessions.hpp"
+#include "platform/webkit_workarounds.hpp"
 
 #include <csignal>
 #include <glib-unix.h>
@@ -46,17 +47,17 @@ namespace {
     class Application {
     public:
         Application(const core::HostConfig& config, const core::AssetBundle& bundle,
-            const Automation& automation)
+            const TestAccess& test_access)
             : m_config(config)
-            , m_automation(automation)
+            , m_test_access(test_access)
             , m_assets(bundle, config.app_origin,
                   [](std::string_view line) { std::cerr << line << '\n'; })
             , m_notifier(config.product_name, config.identifier)
         {
-            // Under automation each process is its own instance: every WebDriver session
+            // Under WebDriver each process is its own instance: every WebDriver session
             // starts a program of its own and must get its window there.
-            auto flags
-                = automation.allowed ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+            auto flags = test_access.webdriver_allowed ? G_APPLICATION_NON_UNIQUE
+                                                       : G_APPLICATION_DEFAULT_FLAGS;
             m_app = adopt(gtk_application_new(config.identifier.c_str(), flags));
             g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
         }
@@ -88,8 +89,8 @@ namespace {
             // the window; it needs no web context of its own.
             if (!g_application_get_is_remote(G_APPLICATION(m_app.get()))) {
                 auto context = WebContext::create(m_config, m_assets,
-                    m_automation.allowed ? WebContext::Automation::Allowed
-                                         : WebContext::Automation::Refused);
+                    m_test_access.webdriver_allowed ? WebContext::WebDriverAccess::Allowed
+                                                    : WebContext::WebDriverAccess::Refused);
                 if (!context)
                     return std::unexpected(context.error());
                 m_context.emplace(std::move(*context));
@@ -106,7 +107,7 @@ namespace {
             SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, this));
             // No arguments are handed over: the program reads none.
             int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
-            m_automation_host.reset();
+            m_webdriver_sessions.reset();
             m_windows.clear();
             if (status != 0)
                 return std::unexpected(
@@ -129,8 +130,9 @@ namespace {
         void open_window()
         {
             const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_icon,
-                m_automation.allowed ? WebView::Automation::Controlled : WebView::Automation::No,
-                m_automation.page_hook };
+                m_test_access.webdriver_allowed ? WebView::ControlledBy::WebDriver
+                                                : WebView::ControlledBy::User,
+                m_test_access.page_hook };
             auto& window = m_windows.emplace_back();
             auto position = std::prev(m_windows.end());
             window
@@ -141,8 +143,8 @@ namespace {
                           m_forget_source = g_idle_add(forget_closed, this);
                   });
             gtk_application_add_window(m_app.get(), window->window());
-            if (m_automation.allowed && !m_automation_host)
-                m_automation_host.emplace(
+            if (m_test_access.webdriver_allowed && !m_webdriver_sessions)
+                m_webdriver_sessions.emplace(
                     m_context->get(), m_config.product_name, m_config.version, window->view());
             window->present();
         }
@@ -171,7 +173,7 @@ namespace {
         }
 
         const core::HostConfig& m_config;
-        Automation m_automation;
+        TestAccess m_test_access;
         core::AssetService m_assets;
         DbusNotifier m_notifier;
         std::optional<WebContext> m_context;
@@ -180,24 +182,24 @@ namespace {
         std::list<std::unique_ptr<AppWindow>> m_windows;
         std::list<std::unique_ptr<AppWindow>> m_closed;
         guint m_forget_source = 0;
-        std::optional<AutomationHost> m_automation_host;
+        std::optional<WebDriverSessions> m_webdriver_sessions;
     };
 
 } // namespace
 
 std::expected<void, std::string> run_shell(
-    const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation)
+    const core::HostConfig& config, const core::AssetBundle& bundle, const TestAccess& test_access)
 {
     // The window manager's class and the notification's desktop entry name the same
     // program, so the desktop matches the windows to the installed entry.
     g_set_prgname(config.identifier.c_str());
-    bound_script_garbage();
+    webkit_workarounds::set_process_environment();
     if (!gtk_init_check(nullptr, nullptr))
         return std::unexpected("cannot open display");
     // After initialisation, which would otherwise set the class from the capitalised name.
     gdk_set_program_class(config.identifier.c_str());
 
-    Application application(config, bundle, automation);
+    Application application(config, bundle, test_access);
     return application.run();
 }
 

@@ -10,9 +10,10 @@
 
 namespace fokusari::platform {
 
-// What the automation build adds; the product passes the default (nothing).
-struct Automation {
-    bool allowed = false; // WebDriver may drive the window
+// What the automation build opens to the end-to-end tests; the product passes the
+// default (nothing).
+struct TestAccess {
+    bool webdriver_allowed = false; // WebDriver may drive the window
     std::string_view page_hook; // test-only script run at the start of every page
 };
 
@@ -21,6 +22,6 @@ struct Automation {
 // start of the product opens its window in the running program. Returns the reason
 // when the desktop shell cannot start.
 std::expected<void, std::string> run_shell(
-    const core::HostConfig& config, const core::AssetBundle& bundle, const Automation& automation);
+    const core::HostConfig& config, const core::AssetBundle& bundle, const TestAccess& test_access);
 
 } // namespace fokusari::platform

@@ -47,7 +47,7 @@ std::expected<std::string, std::string> prepare_data_folder(const std::string& i
 }
 
 std::expected<WebContext, std::string> WebContext::create(
-    const core::HostConfig& config, const core::AssetService& assets, Automation automation)
+    const core::HostConfig& config, const core::AssetService& assets, WebDriverAccess webdriver)
 {
     auto data_folder = prepare_data_folder(config.identifier);
     if (!data_folder)
@@ -71,23 +71,8 @@ std::expected<WebContext, std::string> WebContext::create(
     webkit_security_manager_register_uri_scheme_as_cors_enabled(
         security, config.app_scheme.c_str());
 
-    webkit_web_context_set_automation_allowed(context.get(), automation == Automation::Allowed);
+    webkit_web_context_set_automation_allowed(context.get(), webdriver == WebDriverAccess::Allowed);
     return WebContext(std::move(context));
-}
-
-// The web processes inherit the host's environment, and the script engine reads its
-// options from there when it starts. The page keeps about 5 MiB of live script objects
-// and makes a little garbage every second. The engine collects it on timers, but those
-// lapse now and then; the garbage then piles up until an allocation limit forces a
-// collection (measured: 1.3 MiB a minute for twenty minutes and more, then given back
-// at once). With the interpreter alone and an 8 MiB floor for the heap, that limit comes
-// after a few MiB; with the compiler on it did not come for ten minutes and more, floor
-// or not. The interpreter is fast enough for this page (10,000 tasks load about 0.1 s
-// slower). Values set by whoever started the program are kept.
-void bound_script_garbage()
-{
-    g_setenv("JSC_useJIT", "false", FALSE);
-    g_setenv("JSC_largeHeapSize", "8388608", FALSE);
 }
 
 } // namespace fokusari::platform

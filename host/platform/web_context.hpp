@@ -15,11 +15,11 @@ namespace fokusari::platform {
 // serves the asset bundle as the app origin.
 class WebContext {
 public:
-    enum class Automation { Refused, Allowed };
+    enum class WebDriverAccess { Refused, Allowed };
 
     // `assets` must outlive the context.
-    static std::expected<WebContext, std::string> create(
-        const core::HostConfig& config, const core::AssetService& assets, Automation automation);
+    static std::expected<WebContext, std::string> create(const core::HostConfig& config,
+        const core::AssetService& assets, WebDriverAccess webdriver);
 
     WebKitWebContext* get() const { return m_context.get(); }
 
@@ -31,10 +31,6 @@ private:
 
     GObjectPtr<WebKitWebContext> m_context;
 };
-
-// Sets the script engine's options in the environment the web processes inherit. Call
-// before any other thread runs: setting the environment is not thread-safe.
-void bound_script_garbage();
 
 // <XDG data dir>/<identifier>, created with its parents.
 std::expected<std::string, std::string> prepare_data_folder(const std::string& identifier);

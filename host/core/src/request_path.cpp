@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/request_path.hpp"
 
+#include "fokusari/core/app_origin.hpp"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -32,13 +34,7 @@ std::string asset_path_of(std::string_view url, std::string_view origin)
 {
     url = url.substr(0, url.find_first_of("?#"));
 
-    // "fokusari://apple/x" starts with "fokusari://app" but is another host.
-    std::string_view path;
-    if (url.starts_with(origin)) {
-        std::string_view rest = url.substr(origin.size());
-        if (rest.empty() || rest.front() == '/')
-            path = rest;
-    }
+    std::string_view path = below_app_origin(url, origin).value_or("");
     if (path.ends_with('/'))
         path.remove_suffix(1);
 

@@ -7,8 +7,8 @@
 namespace fokusari::core {
 
 // The asset path of a request URL: query and fragment cut off, the path below `origin`
-// (empty for any other origin), one trailing "/" removed, percent-decoded, and the
-// leading "/" removed; "index.html" when nothing is left.
+// (empty for any other origin, after app_origin.hpp), one trailing "/" removed, percent-decoded,
+// and the leading "/" removed; "index.html" when nothing is left.
 std::string asset_path_of(std::string_view url, std::string_view origin);
 
 // Percent-decodes `text`; a "%" not followed by two hex digits stays as it is.

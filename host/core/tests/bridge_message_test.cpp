@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/bridge_message.hpp"
+#include "fokusari/core/bridge_message.hpp"
 
 #include <gtest/gtest.h>
 

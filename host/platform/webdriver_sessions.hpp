@@ -10,13 +10,13 @@ namespace fokusari::platform {
 
 // Lets WebDriver drive the one view (automation build only): reports the program's
 // name and version to each session and hands it the existing view.
-class AutomationHost {
+class WebDriverSessions {
 public:
-    AutomationHost(WebKitWebContext* context, std::string name, core::SemanticVersion version,
+    WebDriverSessions(WebKitWebContext* context, std::string name, core::SemanticVersion version,
         WebKitWebView* view);
-    ~AutomationHost();
-    AutomationHost(const AutomationHost&) = delete;
-    AutomationHost& operator=(const AutomationHost&) = delete;
+    ~WebDriverSessions();
+    WebDriverSessions(const WebDriverSessions&) = delete;
+    WebDriverSessions& operator=(const WebDriverSessions&) = delete;
 
 private:
     static void on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);

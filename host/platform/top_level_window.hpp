@@ -19,14 +19,14 @@ struct WindowIcon {
 
 // A top-level window, configured from its WindowSettings. Closing it (title bar,
 // Alt+F4, the taskbar) destroys it at once without asking the page.
-class MainWindow {
+class TopLevelWindow {
 public:
     // `on_closed` runs once, when the window has been destroyed by any path.
-    MainWindow(const core::WindowSettings& settings, const WindowIcon& icon,
+    TopLevelWindow(const core::WindowSettings& settings, const WindowIcon& icon,
         std::function<void()> on_closed);
-    ~MainWindow();
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
+    ~TopLevelWindow();
+    TopLevelWindow(const TopLevelWindow&) = delete;
+    TopLevelWindow& operator=(const TopLevelWindow&) = delete;
 
     GtkWindow* get() const { return m_window.get(); }
     void set_content(GtkWidget* content);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/main_window.hpp"
+#include "platform/top_level_window.hpp"
 
 #include <cmath>
 
 namespace fokusari::platform {
 
-MainWindow::MainWindow(
+TopLevelWindow::TopLevelWindow(
     const core::WindowSettings& settings, const WindowIcon& icon, std::function<void()> on_closed)
     : m_window(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))))
     , m_on_closed(std::move(on_closed))
@@ -45,33 +45,33 @@ MainWindow::MainWindow(
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-MainWindow::~MainWindow()
+TopLevelWindow::~TopLevelWindow()
 {
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
     if (!m_destroyed)
         gtk_widget_destroy(GTK_WIDGET(m_window.get()));
 }
 
-void MainWindow::set_content(GtkWidget* content)
+void TopLevelWindow::set_content(GtkWidget* content)
 {
     gtk_container_add(GTK_CONTAINER(m_window.get()), content);
 }
 
-void MainWindow::present()
+void TopLevelWindow::present()
 {
     gtk_widget_show_all(GTK_WIDGET(m_window.get()));
     gtk_window_present(m_window.get());
 }
 
-void MainWindow::close()
+void TopLevelWindow::close()
 {
     if (!m_destroyed)
         gtk_widget_destroy(GTK_WIDGET(m_window.get()));
 }
 
-void MainWindow::on_destroy(GtkWidget*, gpointer self)
+void TopLevelWindow::on_destroy(GtkWidget*, gpointer self)
 {
-    auto* window = static_cast<MainWindow*>(self);
+    auto* window = static_cast<TopLevelWindow*>(self);
     if (window->m_destroyed)
         return;
     window->m_destroyed = true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "fokusari/core/bridge_router.hpp"
+
 #include <gtk/gtk.h>
 #include <string>
 #include <string_view>
@@ -9,14 +11,14 @@ namespace fokusari::platform {
 
 // Shows the page's alert text in a modal dialog over the window with one OK button.
 // Returns at once; the dialog closes itself when answered.
-class MessageBox {
+class GtkMessageBox final : public core::MessageBox {
 public:
-    MessageBox(GtkWindow* parent, std::string title);
-    ~MessageBox();
-    MessageBox(const MessageBox&) = delete;
-    MessageBox& operator=(const MessageBox&) = delete;
+    GtkMessageBox(GtkWindow* parent, std::string title);
+    ~GtkMessageBox() override;
+    GtkMessageBox(const GtkMessageBox&) = delete;
+    GtkMessageBox& operator=(const GtkMessageBox&) = delete;
 
-    void show(std::string_view text);
+    void show(std::string_view text) override;
 
 private:
     GtkWindow* m_parent; // weak: cleared when the window goes away

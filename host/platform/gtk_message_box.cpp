@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
-#include "platform/message_box.hpp"
+#include "platform/gtk_message_box.hpp"
 
 namespace fokusari::platform {
 
-MessageBox::MessageBox(GtkWindow* parent, std::string title)
+GtkMessageBox::GtkMessageBox(GtkWindow* parent, std::string title)
     : m_parent(parent)
     , m_title(std::move(title))
 {
     g_object_add_weak_pointer(G_OBJECT(m_parent), reinterpret_cast<gpointer*>(&m_parent));
 }
 
-MessageBox::~MessageBox()
+GtkMessageBox::~GtkMessageBox()
 {
     if (m_parent)
         g_object_remove_weak_pointer(G_OBJECT(m_parent), reinterpret_cast<gpointer*>(&m_parent));
 }
 
-void MessageBox::show(std::string_view text)
+void GtkMessageBox::show(std::string_view text)
 {
     if (!m_parent)
         return;

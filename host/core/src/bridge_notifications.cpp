@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/bridge_notifications.hpp"
+#include "fokusari/core/bridge_notifications.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +17,7 @@ namespace {
 
 } // namespace
 
-BridgeReply ToastService::answer(const ModuleCall& call)
+BridgeReply NotificationModule::answer(const ModuleCall& call)
 {
     if (!call.call)
         return { call.ids.error, serialise(call.call.error()) };

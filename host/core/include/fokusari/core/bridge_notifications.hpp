@@ -4,7 +4,7 @@
 // The host's notification module as the page sees it: permission answers, showing
 // a notification through a port, and the script that delivers each answer.
 
-#include "core/bridge_message.hpp"
+#include "fokusari/core/bridge_message.hpp"
 
 #include <cstdint>
 #include <string>
@@ -32,11 +32,11 @@ struct BridgeReply {
     std::string argument_json;
 };
 
-// Decides the answer to each module call. Permission is granted without asking the
-// user, like the desktop does for installed programs; it keeps no state.
-class ToastService {
+// The page's `Notification` module: decides the answer to each call. Permission is granted without
+// asking the user, like the desktop does for installed programs; it keeps no state.
+class NotificationModule {
 public:
-    explicit ToastService(Notifier& notifier)
+    explicit NotificationModule(Notifier& notifier)
         : m_notifier(notifier)
     {
     }

@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "core/bridge_notifications.hpp"
+#include "bridge_fakes.hpp"
+#include "fokusari/core/bridge_notifications.hpp"
 
 #include <gtest/gtest.h>
-#include <vector>
 
 namespace fokusari::core {
 namespace {
 
-    class RecordingNotifier final : public Notifier {
-    public:
-        void show(const DesktopNotification& notification) override
-        {
-            shown.push_back(notification);
-        }
-        std::vector<DesktopNotification> shown;
-    };
+    using testing::RecordingNotifier;
 
     ModuleCall call_of(std::string_view message)
     {
@@ -26,27 +19,29 @@ namespace {
         return std::get<ModuleCall>(*parsed);
     }
 
-    TEST(ToastService, AnswersPermissionWithoutAsking)
+    TEST(NotificationModule, AnswersPermissionWithoutAsking)
     {
         RecordingNotifier notifier;
-        ToastService service(notifier);
+        NotificationModule notifications(notifier);
 
-        auto granted = service.answer(call_of(R"({"cmd":"isNotificationPermissionGranted"})"));
+        auto granted
+            = notifications.answer(call_of(R"({"cmd":"isNotificationPermissionGranted"})"));
         EXPECT_EQ(granted.function, 11u);
         EXPECT_EQ(granted.argument_json, "true");
 
-        auto requested = service.answer(call_of(R"({"cmd":"requestNotificationPermission"})"));
+        auto requested
+            = notifications.answer(call_of(R"({"cmd":"requestNotificationPermission"})"));
         EXPECT_EQ(requested.function, 11u);
         EXPECT_EQ(requested.argument_json, "\"granted\"");
         EXPECT_TRUE(notifier.shown.empty());
     }
 
-    TEST(ToastService, ShowsTitleAndBodyAndAnswersNull)
+    TEST(NotificationModule, ShowsTitleAndBodyAndAnswersNull)
     {
         RecordingNotifier notifier;
-        ToastService service(notifier);
+        NotificationModule notifications(notifier);
 
-        auto reply = service.answer(call_of(
+        auto reply = notifications.answer(call_of(
             R"({"cmd":"notification","options":{"title":"Fokusari","body":"a <b> & c","icon":"/favicon-focus-128x128.png"}})"));
         EXPECT_EQ(reply.function, 11u);
         EXPECT_EQ(reply.argument_json, "null");
@@ -55,17 +50,18 @@ namespace {
         // Plain text here: escaping is the notifier's job, as only it knows the server.
         EXPECT_EQ(notifier.shown[0].body, "a <b> & c");
 
-        service.answer(call_of(R"({"cmd":"notification","options":{"title":"No body"}})"));
+        notifications.answer(call_of(R"({"cmd":"notification","options":{"title":"No body"}})"));
         ASSERT_EQ(notifier.shown.size(), 2u);
         EXPECT_EQ(notifier.shown[1].body, "");
     }
 
-    TEST(ToastService, RefusesUndecodableRequestWithTheDecodingError)
+    TEST(NotificationModule, RefusesUndecodableRequestWithTheDecodingError)
     {
         RecordingNotifier notifier;
-        ToastService service(notifier);
+        NotificationModule notifications(notifier);
 
-        auto reply = service.answer(call_of(R"({"cmd":"notification","options":{"body":"x"}})"));
+        auto reply
+            = notifications.answer(call_of(R"({"cmd":"notification","options":{"body":"x"}})"));
         EXPECT_EQ(reply.function, 22u);
         EXPECT_EQ(reply.argument_json, "\"missing field `title`\"");
         EXPECT_TRUE(notifier.shown.empty());

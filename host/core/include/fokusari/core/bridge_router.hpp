@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the host does with each message of the page's bridge, apart from how messages
+// arrive and how answers are run in the page (the platform's bridge does that).
+
+#include "fokusari/core/bridge_notifications.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fokusari::core {
+
+// Shows the page's alert text to the user. Returns at once and reports nothing back:
+// the page's alert gets no answer.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    virtual void show(std::string_view text) = 0;
+};
+
+// An alert goes to the message box and is not answered; a call of the Notification
+// module is answered through the page's callback, or refused through its error
+// function when its content does not decode; a message that names no function to
+// answer (not JSON, unknown kind, bad ids, too large) is dropped.
+class BridgeRouter {
+public:
+    BridgeRouter(MessageBox& message_box, Notifier& notifier)
+        : m_message_box(message_box)
+        , m_notifications(notifier)
+    {
+    }
+
+    // The reply to run in the page, nullopt when there is none, or why the message
+    // was dropped (for the host's log).
+    std::expected<std::optional<BridgeReply>, std::string> route(std::string_view text);
+
+private:
+    MessageBox& m_message_box;
+    NotificationModule m_notifications;
+};
+
+} // namespace fokusari::core
