@@ -46,8 +46,8 @@ namespace {
             "fokusari://app:8080/",
             "fokusari://app:/", // the engine drops an empty port before asking
             "FOKUSARI://app/", // the engine lower-cases schemes before asking
-            "fokusari://APP/", // a custom scheme's host keeps its case: another origin
-            "fokusari://%61pp/", // nor is it decoded
+            "fokusari://APP/", // the engine keeps this spelling; the page never uses it
+            "fokusari://%61pp/", // to the engine another origin, with storage of its own
             "fokusari://app%2Fevil/",
             "fokusari://app\\evil/",
             " fokusari://app/",

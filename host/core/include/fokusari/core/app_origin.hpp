@@ -11,9 +11,10 @@ namespace fokusari::core {
 //
 // The text must start with the origin exactly and go on with nothing, "/", "?" or "#".
 // The web engine hands over URIs it has normalised (a lower-case scheme, an empty port
-// dropped); it keeps a custom scheme's host as written, so "fokusari://APP" or
-// "fokusari://%61pp" is another origin with storage of its own, and so is anything with
-// a user or a port. A parser that folds case or decodes the host would let those in.
+// or user dropped) but keeps a custom scheme's host as written: "fokusari://%61pp" is
+// another origin with storage of its own, and "fokusari://APP" a spelling the page never
+// uses. Both are refused, as is anything with a user or a port; a parser that decodes
+// the host would let the first in.
 
 // The rest of `uri` after the origin ("", "/a.js", "?q", "#f"); nullopt when `uri` is
 // not under the origin.
