@@ -32,8 +32,9 @@ struct BridgeReply {
     std::string argument_json;
 };
 
-// The page's `Notification` module: decides the answer to each call. Permission is granted without
-// asking the user, like the desktop does for installed programs; it keeps no state.
+// The page's `Notification` module: decides the answer to each call. Permission is
+// granted without asking the user, like the desktop does for installed programs; it
+// keeps no state.
 class NotificationModule {
 public:
     explicit NotificationModule(Notifier& notifier)
