@@ -18,7 +18,7 @@ test: setup
 
 # The C++ suites under ASan and UBSan only (also part of make test).
 sanitize: setup
-	@bench/sanitizers.sh
+	@scripts/sanitize.sh
 
 package: build
 	@cmake --build --preset default --target package
@@ -26,7 +26,7 @@ package: build
 # Every figure of docs/performance.md, against its reference, in one run (about 17 min).
 bench: build
 	@cmake --build --preset default --target bare_window asset_service_bench
-	@/usr/bin/python3 bench/bench.py
+	@/usr/bin/python3 bench/performance/bench.py
 
 clean:
 	rm -rf build

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/default/host/fokusari
 if [ ! -x "$bin" ]; then
-  echo "The program is not built yet: the window comes with the host (build/default/host/fokusari)."
-  exit 0
+  echo "The program is not built: $bin is missing (make build builds it)." >&2
+  exit 1
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin"

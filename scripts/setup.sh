@@ -17,7 +17,7 @@ packages=(
   desktop-file-utils appstream
   # formatting check of the C++ sources
   clang-format
-  # fuzzing (bench/fuzz.sh): libFuzzer; clang 16 is the first that compiles std::expected
+  # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected
   clang-16 libclang-rt-16-dev
 )
 

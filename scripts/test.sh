@@ -18,5 +18,5 @@ done
 # own build folder (build/asan): about five minutes the first time, seconds after.
 echo
 echo "=== sanitize ==="
-bench/sanitizers.sh || status=1
+scripts/sanitize.sh || status=1
 exit $status

@@ -28,7 +28,7 @@ void set_view_settings(WebKitSettings* settings)
     // Why: under software GL WebKit's default policy costs the web process about 80 MiB
     // more and a once-a-second repaint about twice the CPU (measured A/B: RSS 416 against
     // 510 MiB, counting visible 8.1 against 12.8 % of a core); the screens are the same.
-    // Remove when: an A/B of WebKit's default policy (bench/ab_probe.py) shows no more
+    // Remove when: an A/B of WebKit's default policy (bench/performance/ab_probe.py) shows no more
     // memory or CPU than "never" on the machines the program runs on.
     webkit_settings_set_hardware_acceleration_policy(
         settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -38,7 +38,7 @@ void set_view_settings(WebKitSettings* settings)
     // seconds, which would stretch a running period while the window is away. WebKitGTK
     // 2.50 offers no setting for it, only this feature flag (found by its identifier, so a
     // WebKit without it is left as it is). Measured by the drift bench with the window
-    // minimized (bench.py --drift 25 --minimized).
+    // minimized (bench/performance/bench.py --drift 25 --minimized).
     // Remove when: WebKit stops throttling hidden pages' timers, or the page no longer
     // needs its timers to fire while hidden.
     WebKitFeatureList* features = webkit_settings_get_all_features();

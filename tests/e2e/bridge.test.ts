@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The page's host services: the message box and desktop notifications.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
-  type LaunchedApp,
-  launchApp,
+  hostRoundTrip,
+  messageBoxes,
   pageEval,
+  reloadPage,
   screenshot,
-  sleep,
   startNotificationServer,
   stopNotificationServer,
+  useApp,
   waitFor,
   waitForClickable,
-  waitForPage,
   x11,
 } from "./harness";
 
-let app: LaunchedApp;
-beforeAll(async () => {
-  app = await launchApp();
-});
-afterAll(async () => {
-  await app?.close();
-});
+const app = useApp();
+
+/** Answers the open message box with Return (OK is its default) and waits until it is gone. */
+async function answerMessageBox(dialog: string): Promise<void> {
+  await x11("xdotool", ["windowfocus", "--sync", dialog]);
+  await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
+  await waitFor("the message box to close", async () => (await messageBoxes(app.pid)).length === 0);
+}
 
 describe("message box", () => {
   it("shows alert() text in a modal dialog over the window, without blocking the page", async () => {
@@ -30,22 +31,7 @@ describe("message box", () => {
     );
     expect(result).toBe("returned at once");
 
-    const dialog = await waitFor("the message box", async () => {
-      const ids = (
-        await x11("xdotool", [
-          "search",
-          "--all",
-          "--onlyvisible",
-          "--pid",
-          String(app.pid),
-          "--name",
-          "^Fokusari$",
-        ]).catch(() => "")
-      )
-        .split("\n")
-        .filter(Boolean);
-      return ids[0];
-    });
+    const dialog = await waitFor("the message box", async () => (await messageBoxes(app.pid))[0]);
     expect(await x11("xprop", ["-id", dialog, "WM_TRANSIENT_FOR"])).toContain(
       `window id # 0x${Number(app.windowId).toString(16)}`,
     );
@@ -58,20 +44,7 @@ describe("message box", () => {
     expect(text).toMatch(/Map State: IsViewable/);
 
     // OK is the default: Return answers it.
-    await x11("xdotool", ["windowfocus", "--sync", dialog]);
-    await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
-    await waitFor("the message box to close", async () => {
-      const out = await x11("xdotool", [
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(app.pid),
-        "--name",
-        "^Fokusari$",
-      ]).catch(() => "");
-      return out.trim() === "";
-    });
+    await answerMessageBox(dialog);
     // The page keeps working afterwards.
     expect(await app.driver.executeScript("return 1 + 1")).toBe(2);
   });
@@ -154,79 +127,59 @@ describe("notifications", () => {
        });`,
     );
     expect(refusal).toBe("missing field `title`");
-    await sleep(300);
-    expect(app.notifications().length).toBe(before);
+    // The host handles requests in order: once a good one sent after it has arrived,
+    // the refused one would have too.
+    await app.driver.executeScript(`new Notification("Fokusari", { body: "after the refusal" })`);
+    await waitFor("the notification sent after the refusal", () => app.notifications().length > before);
+    expect(
+      app
+        .notifications()
+        .slice(before)
+        .map((notification) => notification.body),
+    ).toEqual(["after the refusal"]);
   });
 
   it.each([
-    ["no notification server is running", async () => undefined, 0],
-    [
-      "the notification server never answers",
-      () => startNotificationServer(undefined, { neverAnswer: true }),
-      3,
-    ],
-  ])(
-    "keeps the window and the timer going, without telling the page, when %s",
-    async (_, startServer, received) => {
-      await stopNotificationServer();
-      const before = app.notifications().length;
-      try {
-        await startServer();
-        await app.driver.navigate().refresh();
-        await waitForPage(app.driver);
-        await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
-        const shown = () =>
-          app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
-        const outcome = await pageEval(
-          app.driver,
-          `let rejected = false;
-         window.addEventListener("unhandledrejection", () => { rejected = true; }, { once: true });
-         for (let i = 0; i < 3; i++) new Notification("Fokusari", { body: "nobody answers" });
-         await new Promise((resolve) => setTimeout(resolve, 500));
-         return { rejected, permission: Notification.permission };`,
-        );
-        expect(outcome).toEqual({ rejected: false, permission: "granted" });
+    ["no notification server is running", false],
+    ["the notification server never answers", true],
+  ])("keeps the window and the timer going, without telling the page, when %s", async (_, serverRuns) => {
+    await stopNotificationServer();
+    const before = app.notifications().length;
+    const outputBefore = app.output().length;
+    try {
+      if (serverRuns) await startNotificationServer({ neverAnswer: true });
+      await reloadPage(app.driver);
+      await (await waitForClickable(app.driver, 'button[aria-label="Start timer"]')).click();
+      const shown = () =>
+        app.driver.executeScript<string>("return document.querySelector('[role=\"timer\"]').textContent");
+      await app.driver.executeScript(
+        `window.e2eRejected = false;
+           window.addEventListener("unhandledrejection", () => { window.e2eRejected = true; }, { once: true });
+           for (let i = 0; i < 3; i++) new Notification("Fokusari", { body: "nobody answers" });`,
+      );
+      // Each one has met the missing or silent server.
+      if (serverRuns)
+        await waitFor("3 notifications at the server", () => app.notifications().length - before === 3);
+      else
         await waitFor(
-          `${received} notifications at the server`,
-          () => app.notifications().length - before === received,
+          "the host to give up on 3 notifications",
+          () => app.output().slice(outputBefore).split("notification not shown").length - 1 === 3,
         );
-        // The countdown goes on, and the host still shows its message box at once.
-        const first = await shown();
-        const second = await waitFor("the next second", async () =>
-          (await shown()) !== first ? shown() : undefined,
-        );
-        await waitFor("another second", async () => (await shown()) !== second);
-        await app.driver.executeScript("alert('still here')");
-        const dialog = await waitFor("the message box", async () => {
-          const out = await x11("xdotool", [
-            "search",
-            "--all",
-            "--onlyvisible",
-            "--pid",
-            String(app.pid),
-            "--name",
-            "^Fokusari$",
-          ]).catch(() => "");
-          return out.split("\n").find((line) => line.trim().length > 0);
-        });
-        await x11("xdotool", ["windowfocus", "--sync", dialog]);
-        await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
-        await waitFor("the message box to close", async () => {
-          const out = await x11("xdotool", [
-            "search",
-            "--all",
-            "--onlyvisible",
-            "--pid",
-            String(app.pid),
-            "--name",
-            "^Fokusari$",
-          ]).catch(() => "");
-          return out.trim() === "";
-        });
-      } finally {
-        await stopNotificationServer();
-        await startNotificationServer();
-      }
-    },
-  );
+      // An answer to the three would have reached the page by now.
+      await hostRoundTrip(app.driver);
+      expect(await app.driver.executeScript("return window.e2eRejected")).toBe(false);
+      expect(await app.driver.executeScript("return Notification.permission")).toBe("granted");
+      // The countdown goes on, and the host still shows its message box at once.
+      const first = await shown();
+      const second = await waitFor("the next second", async () =>
+        (await shown()) !== first ? shown() : undefined,
+      );
+      await waitFor("another second", async () => (await shown()) !== second);
+      await app.driver.executeScript("alert('still here')");
+      await answerMessageBox(await waitFor("the message box", async () => (await messageBoxes(app.pid))[0]));
+    } finally {
+      await stopNotificationServer();
+      await startNotificationServer();
+    }
+  });
 });

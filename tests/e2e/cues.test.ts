@@ -6,7 +6,7 @@
 // The automation build records the page's fetches and plays in window.fokusariAutomation.
 import { By } from "selenium-webdriver";
 import { describe, expect, it } from "vitest";
-import { APP_ORIGIN, launchApp, waitFor, waitForClickable, waitForPage } from "./harness";
+import { APP_ORIGIN, launchApp, reloadPage, waitFor, waitForClickable } from "./harness";
 
 interface Play {
   src: string;
@@ -38,8 +38,7 @@ describe("period cues", () => {
       await driver.executeScript(
         `localStorage.setItem("timers", '{"Pomodoro":1,"Short Break":1,"Long Break":1,"LongBreakInterval":4}')`,
       );
-      await driver.navigate().refresh();
-      await waitForPage(driver);
+      await reloadPage(driver);
       const start = await waitForClickable(driver, 'button[aria-label="Start timer"]');
       expect(await driver.findElement(By.css("body")).getText()).toContain("01:00");
       // The clips are decoded ahead and the audio output is open but at rest.

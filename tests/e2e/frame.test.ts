@@ -5,17 +5,17 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import {
   freshDataHome,
   launchApp,
-  type LaunchedApp,
   pageEval,
   screenshot,
-  sleep,
+  useApp,
   waitFor,
   waitForClickable,
+  waitForStill,
 } from "./harness";
 
 const script = <T>(driver: WebDriver, body: string, ...args: unknown[]) =>
@@ -56,20 +56,11 @@ const WATCH_LOADING = `
   return true;`;
 
 describe("page frame", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   it("serves the first state as markup, and the script adopts it without doubling anything", async () => {
     const served = await pageEval<Record<string, unknown>>(
-      driver,
+      app.driver,
       `
       const html = await (await fetch('/')).text();
       const doc = new DOMParser().parseFromString(html, 'text/html');
@@ -106,13 +97,13 @@ describe("page frame", () => {
 
     // Once loading is over the live page holds the served elements once each, and
     // nothing more: the loader has gone with the overlay.
-    await waitForCard(driver);
+    await waitForCard(app.driver);
     const live = await script<string>(
-      driver,
+      app.driver,
       "return [...document.querySelectorAll('#root *')].map((element) => element.tagName).join(' ')",
     );
     expect(live).toBe(served.elements);
-    expect(await script<number>(driver, "return document.querySelectorAll('main').length")).toBe(1);
+    expect(await script<number>(app.driver, "return document.querySelectorAll('main').length")).toBe(1);
   });
 
   it("covers the page for the first second, then shows the live title and lets it scroll", async () => {
@@ -120,12 +111,11 @@ describe("page frame", () => {
     // late, so start the page again until it is caught while loading.
     let watching = false;
     for (let attempt = 0; attempt < 5 && !watching; attempt++) {
-      await script(driver, "location.reload()");
-      await waitFor(
-        "the page to load again",
-        async () => (await script(driver, "return document.readyState")) === "complete",
+      await script(app.driver, "window.fokusariBeforeReload = true; location.reload()");
+      await waitFor("the new document", () =>
+        script<boolean>(app.driver, "return window.fokusariBeforeReload !== true"),
       );
-      watching = (await script<boolean | null>(driver, WATCH_LOADING)) === true;
+      watching = (await script<boolean | null>(app.driver, WATCH_LOADING)) === true;
     }
     expect(watching).toBe(true);
     await screenshot("frame-loading");
@@ -135,7 +125,7 @@ describe("page frame", () => {
         documentArrived: number;
         during: Record<string, unknown>;
         ended: { at: number; title: string; overflow: string } | null;
-      }>(driver, "return window.__loading.ended ? window.__loading : false"),
+      }>(app.driver, "return window.__loading.ended ? window.__loading : false"),
     );
     expect(record.during).toEqual({ title: "Fokusari", overflow: "hidden", loaderRunning: true });
     expect(record.ended).toMatchObject({ title: "25:00 | Time to focus!", overflow: "initial" });
@@ -143,19 +133,21 @@ describe("page frame", () => {
     expect(record.documentArrived).toBeGreaterThan(0);
     expect(record.ended!.at - record.documentArrived).toBeGreaterThanOrEqual(1000);
 
-    expect(await script<number>(driver, "return document.querySelectorAll('.bar-loader').length")).toBe(0);
+    expect(await script<number>(app.driver, "return document.querySelectorAll('.bar-loader').length")).toBe(
+      0,
+    );
     // Nothing animates once the page is at rest: the loader's endless animation is gone.
     await waitFor("every animation to end", () =>
-      script<boolean>(driver, "return document.getAnimations().length === 0"),
+      script<boolean>(app.driver, "return document.getAnimations().length === 0"),
     );
     await screenshot("frame-default");
   });
 
   it("fades the page to the short break's colour after a skip, and the title follows", async () => {
-    await waitForCard(driver);
+    await waitForCard(app.driver);
     const colours = () =>
       script<string[]>(
-        driver,
+        app.driver,
         `return [document.body, ...['.loading-overlay', '.play-button', '.control-tile']
         .map((selector) => document.querySelector(selector))].map((element) => getComputedStyle(element).backgroundColor)`,
       );
@@ -167,13 +159,13 @@ describe("page frame", () => {
     ]);
     expect(
       await script<string[]>(
-        driver,
+        app.driver,
         `const body = getComputedStyle(document.body);
         return [body.transitionProperty, body.transitionDuration, body.transitionTimingFunction]`,
       ),
     ).toEqual(["background", "0.6s", "ease"]);
 
-    await driver.findElement(By.xpath('//button[normalize-space(.)="Skip"]')).click();
+    await app.driver.findElement(By.xpath('//button[normalize-space(.)="Skip"]')).click();
     await waitFor("the short break's background", async () => (await colours())[0] === "rgb(4, 13, 6)");
     // The overlay is not a fading element: it takes the new colour at once.
     expect((await colours())[1]).toBe("rgb(4, 13, 6)");
@@ -182,7 +174,7 @@ describe("page frame", () => {
       async () => (await colours())[2] === "rgba(77, 218, 108, 0.62)",
     );
     expect((await colours())[3]).toBe("rgba(77, 218, 108, 0.15)");
-    expect(await script<string>(driver, "return document.title")).toBe("05:00 | Time for a break!");
+    expect(await script<string>(app.driver, "return document.title")).toBe("05:00 | Time for a break!");
     await screenshot("frame-short-break");
   });
 
@@ -190,7 +182,7 @@ describe("page frame", () => {
     // Now in a short break: skip back to focus, and 200 ms later on to the next break,
     // sampling the background on every frame until it settles.
     const samples = await pageEval<string[]>(
-      driver,
+      app.driver,
       `
       const skip = [...document.querySelectorAll('button')].find((button) => button.textContent.trim() === 'Skip');
       const samples = [];
@@ -217,45 +209,35 @@ describe("page frame", () => {
     // whether it cancelled the event and what it set as the text.
     const leave = () =>
       script<{ cancelled: boolean; text: string }>(
-        driver,
+        app.driver,
         `
         const event = document.createEvent('BeforeUnloadEvent');
         event.initEvent('beforeunload', false, true);
         window.dispatchEvent(event);
         return { cancelled: event.defaultPrevented, text: event.returnValue };`,
       );
-    expect(await playLabel(driver)).toBe("Start timer");
+    expect(await playLabel(app.driver)).toBe("Start timer");
     expect((await leave()).cancelled).toBe(false);
 
-    await driver.findElement(By.css(".play-button")).click();
-    await waitFor("the timer to run", async () => (await playLabel(driver)) === "Pause timer");
+    await app.driver.findElement(By.css(".play-button")).click();
+    await waitFor("the timer to run", async () => (await playLabel(app.driver)) === "Pause timer");
     expect(await leave()).toEqual({
       cancelled: true,
       text: "Are you sure you want to leave the page?",
     });
 
-    await driver.findElement(By.css(".play-button")).click();
-    await waitFor("the timer to stop", async () => (await playLabel(driver)) === "Start timer");
+    await app.driver.findElement(By.css(".play-button")).click();
+    await waitFor("the timer to stop", async () => (await playLabel(app.driver)) === "Start timer");
     expect((await leave()).cancelled).toBe(false);
   });
 });
 
 describe("page frame by window width", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForCard(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   const frameStyles = () =>
     pageEval<Record<string, unknown>>(
-      driver,
+      app.driver,
       `
       const style = (selector) => getComputedStyle(document.querySelector(selector));
       const main = style('main'), section = style('section.page-content');
@@ -275,8 +257,10 @@ describe("page frame by window width", () => {
     ["below 48em", 700, "90px"],
     ["below 30em", 440, "70px"],
   ])("at %s (%i px) the product name is %s", async (_name, width, nameSize) => {
-    await driver.manage().window().setRect({ width, height: 900 });
-    await waitFor(`a ${width} px wide page`, () => script<boolean>(driver, `return innerWidth === ${width}`));
+    await app.driver.manage().window().setRect({ width, height: 900 });
+    await waitFor(`a ${width} px wide page`, () =>
+      script<boolean>(app.driver, `return innerWidth === ${width}`),
+    );
     const styles = await frameStyles();
     expect(styles).toMatchObject({
       name: nameSize,
@@ -288,7 +272,7 @@ describe("page frame by window width", () => {
       ),
     });
     expect((styles.section as string[]).slice(0, 3)).toEqual(["16px", "16px", "16px"]);
-    await sleep(300);
+    await waitForStill(app.driver);
     await screenshot(`frame-width-${width}`);
   });
 });

@@ -2,8 +2,8 @@
 // End-to-end harness: runs the real program on a virtual display with a private
 // session bus and a recording notification server, and drives it with WebDriver.
 //
-// Each test file gets one environment (Xvfb, dbus-daemon, notification server),
-// started on first use and stopped after the file. Each launch gets its own
+// Each test file gets one environment (tests/desktop/desktop.py: Xvfb, dbus-daemon,
+// notification server), started on first use and stopped after the file. Each launch gets its own
 // WebKitWebDriver (one session per driver) and, unless told otherwise, its own
 // fresh data folder. Every wait has a timeout; every process started here is
 // ended here.
@@ -22,12 +22,13 @@ import {
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
+import { createInterface } from "node:readline";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { Builder, By, Capabilities, type WebDriver, type WebElement } from "selenium-webdriver";
-import { afterAll } from "vitest";
+import { afterAll, beforeAll, expect } from "vitest";
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -86,6 +87,11 @@ export async function waitFor<T>(
     await sleep(intervalMs);
   }
 }
+
+// An expectation on what an action leads to a moment later (a render, a moved focus,
+// a stored value): polls the probe until the matcher holds, failing with the last value.
+export const eventually = <T>(probe: () => T | Promise<T>, timeoutMs = 15_000) =>
+  expect.poll(probe, { timeout: timeoutMs, interval: 50 });
 
 function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
   let timer: NodeJS.Timeout | undefined;
@@ -232,6 +238,9 @@ async function freePort(): Promise<number> {
 
 // ---------------------------------------------------------------------------
 // Environment: display, bus, notification server
+//
+// tests/desktop/desktop.py starts them (the benches use the same module) and answers
+// commands on its standard input; it stops everything when that input closes.
 
 export interface Environment {
   root: string;
@@ -239,59 +248,52 @@ export interface Environment {
   busAddress: string;
   notificationsFile: string;
   runtimeDir: string;
+  // What a program on this desktop needs: display, bus, runtime folder.
+  env: Record<string, string>;
 }
 
 let environmentPromise: Promise<Environment> | undefined;
-let xvfb: ChildProcess | undefined;
-let dbus: ChildProcess | undefined;
-let notificationServer: ChildProcess | undefined;
-let windowManager: ChildProcess | undefined;
+let desktop: ChildProcess | undefined;
+let desktopLines: AsyncIterator<string> | undefined;
 
-const busConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=DIR</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
+async function nextDesktopLine(what: string): Promise<string> {
+  const next = await withTimeout(desktopLines!.next(), 60_000, what);
+  if (next.done) throw new Error(`the desktop ended while ${what}`);
+  return next.value;
+}
 
 async function startEnvironment(): Promise<Environment> {
-  const root = mkdtempSync(path.join(tmpdir(), "fokusari-e2e-"));
-  const runtimeDir = path.join(root, "runtime");
-  mkdirSync(runtimeDir, { mode: 0o700 });
-
-  // -displayfd 1: Xvfb picks a free display number and prints it when ready.
-  // -noreset: without it the server resets whenever its last client leaves, and a
-  // program starting at that moment cannot open the display.
-  xvfb = start(
-    "Xvfb",
-    ["-displayfd", "1", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
-    process.env,
-  );
-  const display = `:${await firstLine(xvfb, "Xvfb")}`;
-
-  // No service directories: nothing on this bus is started on demand, so no real
-  // notification daemon can answer in place of the recorder.
-  const configFile = path.join(root, "bus.conf");
-  writeFileSync(configFile, busConfig.replace("DIR", root));
-  dbus = start("dbus-daemon", ["--nofork", "--print-address=1", `--config-file=${configFile}`], process.env);
-  const busAddress = await firstLine(dbus, "dbus-daemon");
-
-  const environment = {
-    root,
-    display,
-    busAddress,
-    notificationsFile: path.join(root, "notifications.jsonl"),
-    runtimeDir,
+  desktop = spawn(python, [path.join(sourceRoot, "tests", "desktop", "desktop.py"), "serve"], {
+    detached: true,
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  started.add(desktop);
+  desktop.once("exit", () => started.delete(desktop!));
+  desktopLines = createInterface({ input: desktop.stdout! })[Symbol.asyncIterator]();
+  const ready = JSON.parse(await nextDesktopLine("starting the desktop")) as {
+    display: string;
+    bus: string;
+    runtimeDir: string;
+    notificationsFile: string;
+    root: string;
+    env: Record<string, string>;
   };
-  await startNotificationServer(environment);
-  return environment;
+  return {
+    root: ready.root,
+    display: ready.display,
+    busAddress: ready.bus,
+    notificationsFile: ready.notificationsFile,
+    runtimeDir: ready.runtimeDir,
+    env: ready.env,
+  };
+}
+
+// One command to the desktop; fails with its answer unless that is "ok".
+async function desktopCommand(command: string): Promise<void> {
+  await environment();
+  desktop!.stdin!.write(`${command}\n`);
+  const answer = await nextDesktopLine(command);
+  if (answer !== "ok") throw new Error(`desktop: ${command}: ${answer}`);
 }
 
 export function environment(): Promise<Environment> {
@@ -300,53 +302,22 @@ export function environment(): Promise<Environment> {
 }
 
 function baseEnv(env: Environment): NodeJS.ProcessEnv {
-  return {
-    PATH: process.env.PATH,
-    HOME: process.env.HOME ?? env.root,
-    LANG: "C.UTF-8",
-    DISPLAY: env.display,
-    GDK_BACKEND: "x11",
-    DBUS_SESSION_BUS_ADDRESS: env.busAddress,
-    XDG_RUNTIME_DIR: env.runtimeDir,
-    // No accessibility bus on the virtual display.
-    NO_AT_BRIDGE: "1",
-  };
+  return { ...env.env, HOME: process.env.HOME ?? env.root };
 }
 
 // `neverAnswer`: the server records each notification and never replies (a hung server).
-export async function startNotificationServer(
-  env?: Environment,
-  { neverAnswer = false } = {},
-): Promise<void> {
-  const target = env ?? (await environment());
-  if (notificationServer) return;
-  const args = [path.join(here, "helpers", "notification_server.py"), target.notificationsFile];
-  if (neverAnswer) args.push("--never-answer");
-  notificationServer = start(python, args, {
-    ...baseEnv(target),
-  });
-  const line = await firstLine(notificationServer, "notification server");
-  if (line !== "ready") throw new Error(`notification server said ${line}`);
+export async function startNotificationServer({ neverAnswer = false } = {}): Promise<void> {
+  await desktopCommand(neverAnswer ? "notifications start never-answer" : "notifications start");
 }
 
 // For tests of a desktop without a notification server.
 export async function stopNotificationServer(): Promise<void> {
-  if (!notificationServer) return;
-  await stop(notificationServer);
-  notificationServer = undefined;
+  await desktopCommand("notifications stop");
 }
 
 // A window manager, for tests that need one (decorations, Alt+F4, minimize).
 export async function startWindowManager(): Promise<void> {
-  const env = await environment();
-  if (windowManager) return;
-  windowManager = start("openbox", ["--sm-disable"], baseEnv(env), "ignore");
-  await waitFor("the window manager", async () => {
-    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
-      env: baseEnv(env),
-    });
-    return stdout.includes("window id");
-  });
+  await desktopCommand("window-manager start");
 }
 
 export interface RecordedNotification {
@@ -370,12 +341,19 @@ function recordedNotifications(env: Environment): RecordedNotification[] {
 
 async function stopEnvironment() {
   if (!environmentPromise) return;
-  const env = await environmentPromise.catch(() => undefined);
+  await environmentPromise.catch(() => undefined);
   environmentPromise = undefined;
-  for (const child of [...started]) await stop(child, 3_000);
-  for (const helper of [windowManager, notificationServer, dbus, xvfb]) if (helper) await stop(helper, 3_000);
-  windowManager = notificationServer = dbus = xvfb = undefined;
-  if (env) rmSync(env.root, { recursive: true, force: true });
+  for (const child of [...started]) if (child !== desktop) await stop(child, 3_000);
+  if (desktop) {
+    // Closing its input is the desktop's signal to stop everything it started.
+    const running = desktop.exitCode === null && desktop.signalCode === null;
+    const ended = running
+      ? new Promise<void>((resolve) => desktop!.once("exit", () => resolve()))
+      : Promise.resolve();
+    desktop.stdin!.end();
+    await withTimeout(ended, 20_000, "the desktop to stop").catch(() => stop(desktop!));
+    desktop = desktopLines = undefined;
+  }
 }
 
 afterAll(stopEnvironment, 30_000);
@@ -383,33 +361,39 @@ afterAll(stopEnvironment, 30_000);
 // ---------------------------------------------------------------------------
 // X11 helpers
 
-export async function x11(command: string, args: string[]): Promise<string> {
+export async function x11(command: string, args: string[], timeoutMs = 10_000): Promise<string> {
   const env = await environment();
-  const { stdout } = await run(command, args, { env: baseEnv(env), timeout: 10_000 });
+  const { stdout } = await run(command, args, { env: baseEnv(env), timeout: timeoutMs });
   return stdout;
 }
 
+// The windows an `xdotool search` finds. Finding none is an empty list; a search that
+// fails (no display, a bad argument) fails the caller rather than reading as "none".
+export async function searchWindows(args: string[]): Promise<string[]> {
+  const env = await environment();
+  try {
+    const { stdout } = await run("xdotool", ["search", ...args], { env: baseEnv(env), timeout: 10_000 });
+    return stdout.split("\n").flatMap((line) => (line.trim() ? [line.trim()] : []));
+  } catch (error) {
+    const failure = error as { code?: unknown; stdout?: string; stderr?: string; message: string };
+    // xdotool says nothing and exits with 1 when no window matches.
+    if (failure.code === 1 && !failure.stdout?.trim() && !failure.stderr?.trim()) return [];
+    throw new Error(`xdotool search ${args.join(" ")} failed: ${failure.stderr?.trim() || failure.message}`);
+  }
+}
+
+// The visible windows of a process whose title matches a regular expression.
+export const windowsOf = (pid: number, title: string) =>
+  searchWindows(["--all", "--onlyvisible", "--pid", String(pid), "--name", title]);
+
+// The program's message boxes: its dialogs carry the bare name as their title.
+export const messageBoxes = (pid: number) => windowsOf(pid, "^Fokusari$");
+
 // The visible top-level window of a process with the program's title.
-export async function findWindow(pid: number, timeoutMs = 20_000): Promise<string> {
-  return waitFor(
-    `the window of process ${pid}`,
-    async () => {
-      const out = await x11("xdotool", [
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(pid),
-        "--name",
-        "^Fokusari",
-      ]).catch(() => "");
-      return out
-        .split("\n")
-        .find((line) => line.trim().length > 0)
-        ?.trim();
-    },
-    { timeoutMs },
-  );
+export async function findWindow(pid: number, timeoutMs = 30_000): Promise<string> {
+  return waitFor(`the window of process ${pid}`, async () => (await windowsOf(pid, "^Fokusari"))[0], {
+    timeoutMs,
+  });
 }
 
 export interface WindowInfo {
@@ -458,8 +442,8 @@ export interface LaunchOptions {
   // Reuse a data folder (to see what an earlier run stored); fresh when absent.
   dataHome?: string;
   binary?: string;
-  // Wait for the page's document to finish loading (default true).
-  waitForPage?: boolean;
+  // Wait until the page is ready for a person (default true): see waitForReady.
+  ready?: boolean;
 }
 
 export interface LaunchedApp {
@@ -477,10 +461,39 @@ export interface LaunchedApp {
   close(): Promise<void>;
 }
 
-export async function waitForPage(driver: WebDriver, timeoutMs = 20_000): Promise<void> {
+// Ready for a person: the document has loaded and the loading overlay, which covers
+// everything for the page's first second, is gone.
+export async function waitForReady(driver: WebDriver, timeoutMs = 30_000): Promise<void> {
   await waitFor(
-    "the page to load",
-    async () => (await driver.executeScript("return document.readyState")) === "complete",
+    "the page to be ready (loaded, loading overlay gone)",
+    () =>
+      driver.executeScript<boolean>(
+        `const overlay = document.querySelector(".loading-overlay");
+         return document.readyState === "complete" && overlay !== null && getComputedStyle(overlay).display === "none";`,
+      ),
+    { timeoutMs },
+  );
+}
+
+// Loads the page again and waits until the new document is ready. The old document
+// is marked first: it may still answer as loaded and ready for a moment after the
+// reload was asked for.
+export async function reloadPage(driver: WebDriver, timeoutMs = 30_000): Promise<void> {
+  await driver.executeScript("window.fokusariBeforeReload = true; location.reload();");
+  await waitFor(
+    "the old document to go",
+    () => driver.executeScript<boolean>("return window.fokusariBeforeReload !== true"),
+    { timeoutMs },
+  );
+  await waitForReady(driver, timeoutMs);
+}
+
+// Waits until nothing animates: every transition and animation has ended (reading
+// the list brings the page's styles up to date first, so one just started counts).
+export async function waitForStill(driver: WebDriver, timeoutMs = 15_000): Promise<void> {
+  await waitFor(
+    "every animation and transition to end",
+    () => driver.executeScript<boolean>("return document.getAnimations().length === 0"),
     { timeoutMs },
   );
 }
@@ -518,7 +531,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
     );
     const pid = await waitFor("the program's process", () => childrenOf(driverProcess.pid!)[0]);
     const windowId = await findWindow(pid);
-    if (options.waitForPage ?? true) await waitForPage(driver);
+    if (options.ready ?? true) await waitForReady(driver);
 
     const exited = () =>
       waitFor("the program to end", () => !alive(pid), { timeoutMs: 20_000 }).then(() => undefined);
@@ -547,6 +560,38 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
     await stop(driverProcess);
     throw new Error(`launching ${binary} failed: ${(error as Error).message}\n${driverLog}`);
   }
+}
+
+export interface SharedApp extends LaunchedApp {
+  // Closes the program and starts it again on the same data folder.
+  restart(): Promise<void>;
+}
+
+// One program for the tests of the enclosing describe block (or file): started and
+// ready before the first test, closed after the last. Reads go to the program of the
+// moment, so a restart is seen by every test that follows.
+export function useApp(options: LaunchOptions = {}): SharedApp {
+  let current: LaunchedApp | undefined;
+  beforeAll(async () => {
+    current = await launchApp(options);
+  });
+  afterAll(async () => {
+    await current?.close();
+    current = undefined;
+  });
+  const restart = async () => {
+    const { dataHome } = running();
+    await running().close();
+    current = undefined;
+    current = await launchApp({ ...options, dataHome });
+  };
+  const running = () => {
+    if (!current) throw new Error("no program: useApp's program lives from its beforeAll to its afterAll");
+    return current;
+  };
+  return new Proxy({} as SharedApp, {
+    get: (_, key) => (key === "restart" ? restart : running()[key as keyof LaunchedApp]),
+  });
 }
 
 export interface RunningProgram {
@@ -593,18 +638,7 @@ export async function programWindow(program: RunningProgram): Promise<string> {
 }
 
 // The visible main windows of a program.
-export async function programWindows(pid: number): Promise<string[]> {
-  const out = await x11("xdotool", [
-    "search",
-    "--all",
-    "--onlyvisible",
-    "--pid",
-    String(pid),
-    "--name",
-    `^${WINDOW_TITLE.replace(/[|]/g, "\\|")}$`,
-  ]).catch(() => "");
-  return out.split("\n").filter((line) => line.trim().length > 0);
-}
+export const programWindows = (pid: number) => windowsOf(pid, `^${WINDOW_TITLE.replace(/[|]/g, "\\|")}$`);
 
 // Starts the product and a second start of it on one data folder: one program, two windows.
 export async function startTwoWindows(dataHome: string) {
@@ -700,6 +734,19 @@ export async function pageEval<T>(driver: WebDriver, body: string): Promise<T> {
       if (outcome.error !== undefined) throw new Error(`page script failed: ${outcome.error}`);
       return outcome.value as T;
     })) as T;
+}
+
+// Returns once the host has handled everything the page asked of it so far. The page's
+// requests (bridge messages, navigations, window title) reach the host in order, and
+// the host decides each as it arrives; a request sent after them and answered proves
+// they were handled. The zero timeout first lets a navigation the page has scheduled
+// (location.href = ...) be asked for.
+export async function hostRoundTrip(driver: WebDriver): Promise<void> {
+  const answer = await pageEval(
+    driver,
+    "await new Promise((resolve) => setTimeout(resolve)); return await Notification.requestPermission();",
+  );
+  if (answer !== "granted") throw new Error(`the host's round trip answered ${String(answer)}`);
 }
 
 // Waits until a click in the middle of the element would reach it (the page's loading

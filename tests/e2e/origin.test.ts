@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The app origin as the real web view sees it: paths, fallbacks, types, headers.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { APP_ORIGIN, type LaunchedApp, launchApp, pageEval } from "./harness";
+import { describe, expect, it } from "vitest";
+import { APP_ORIGIN, hostRoundTrip, pageEval, useApp } from "./harness";
 
 interface Answer {
   status: number;
@@ -12,13 +12,7 @@ interface Answer {
   head: string;
 }
 
-let app: LaunchedApp;
-beforeAll(async () => {
-  app = await launchApp();
-});
-afterAll(async () => {
-  await app?.close();
-});
+const app = useApp();
 
 function request(path: string): Promise<Answer> {
   return pageEval<Answer>(
@@ -61,8 +55,9 @@ describe("app origin", () => {
   });
 
   it("keeps the page at the origin: other navigations are refused", async () => {
-    await app.driver.executeScript("location.href = 'https://example.com/'");
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await app.driver.executeScript("window.e2eStayed = true; location.href = 'https://example.com/'");
+    await hostRoundTrip(app.driver);
+    expect(await app.driver.executeScript("return window.e2eStayed")).toBe(true);
     expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
     expect(await app.driver.executeScript("return window.open('fokusari://app/index.html') === null")).toBe(
       true,

@@ -4,17 +4,11 @@
 // a frame of another origin trying the bridge. The program must stay up, nothing
 // foreign may reach a host service, and every refusal must be clear.
 import { By } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { APP_ORIGIN, type LaunchedApp, launchApp, pageEval, sleep, waitFor, x11 } from "./harness";
+import { APP_ORIGIN, hostRoundTrip, messageBoxes, pageEval, useApp, waitFor, windowsOf } from "./harness";
 
-let app: LaunchedApp;
-beforeAll(async () => {
-  app = await launchApp();
-});
-afterAll(async () => {
-  await app?.close();
-});
+const app = useApp();
 
 /** Still alive and answering, at the app origin. */
 async function expectHealthy(): Promise<void> {
@@ -175,20 +169,9 @@ describe("reaching for the host directly", () => {
   });
 
   it("keeps the page at the origin and opens no window, whatever the page asks", async () => {
-    const before = (
-      await x11("xdotool", [
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(app.pid),
-        "--name",
-        ".",
-      ]).catch(() => "")
-    )
-      .split("\n")
-      .filter(Boolean).length;
+    const before = await windowsOf(app.pid, ".");
     await app.driver.executeScript(`
+      window.e2eStayed = true;
       for (const url of ["https://example.com/", "file:///etc/passwd", "data:text/html,<p>x</p>", "about:blank", "javascript:void 0"])
         window.open(url);
       const form = document.createElement("form");
@@ -198,23 +181,12 @@ describe("reaching for the host directly", () => {
       form.submit();
       form.remove();`);
     await app.driver.executeScript("location.assign('file:///etc/passwd')");
-    await sleep(1000);
+    // Every one of those requests has been decided by now.
+    await hostRoundTrip(app.driver);
+    expect(await app.driver.executeScript("return window.e2eStayed")).toBe(true);
     await expectHealthy();
     expect((await app.driver.getAllWindowHandles()).length).toBe(1);
-    const after = (
-      await x11("xdotool", [
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(app.pid),
-        "--name",
-        ".",
-      ]).catch(() => "")
-    )
-      .split("\n")
-      .filter(Boolean).length;
-    expect(after).toBe(before);
+    expect(await windowsOf(app.pid, ".")).toEqual(before);
   });
 });
 
@@ -227,17 +199,23 @@ describe("frames of other origins", () => {
          foreign: (frame) => { frame.src = "https://example.com/"; },
          data: (frame) => { frame.src = "data:text/html,<script>parent.postMessage('data', '*')<\/script>"; },
          srcdoc: (frame) => { frame.sandbox = "allow-scripts"; frame.srcdoc = "<script>parent.postMessage('srcdoc', '*')<\/script>"; },
+         // Last, and allowed: a picture of the app's own origin. Frames are asked for
+         // in order, so once this one has loaded the others were decided.
+         own: (frame) => { frame.src = "/favicon-focus-128x128.png"; },
        };
        const ran = [];
+       const loaded = [];
        const listener = (event) => ran.push(String(event.data));
        window.addEventListener("message", listener);
        const frames = Object.entries(sources).map(([name, set]) => {
          const frame = document.createElement("iframe");
          set(frame);
+         frame.addEventListener("load", () => loaded.push(name));
          document.body.append(frame);
          return [name, frame];
        });
-       await new Promise((resolve) => setTimeout(resolve, 3000));
+       await new Promise((resolve) => frames.at(-1)[1].addEventListener("load", resolve, { once: true }));
+       results.loaded = loaded.join(",");
        for (const [name, frame] of frames) {
          let url = "inaccessible";
          try { url = frame.contentDocument ? frame.contentDocument.URL : "inaccessible"; } catch {}
@@ -248,6 +226,7 @@ describe("frames of other origins", () => {
        results.ran = ran.join(",");
        return results;`,
     );
+    expect(report.loaded).toBe("own");
     expect(report.ran).toBe("");
     expect(report.foreign).not.toContain("example.com");
     await expectHealthy();
@@ -280,10 +259,7 @@ describe("frames of other origins", () => {
            { cmd: "invoke", callback: 51, error: 52, module: "Notification", message: { cmd: "notification", options: { title: "from a foreign frame" } } }) }));
          document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify({ cmd: "messageBox", text: "from a foreign frame" }) }));
          if (typeof Notification === "function") {
-           report.permission = await Promise.race([
-             Promise.resolve(Notification.requestPermission()).catch((error) => String(error)),
-             new Promise((resolve) => setTimeout(() => resolve("no answer"), 2000)),
-           ]);
+           report.permission = await Promise.resolve(Notification.requestPermission()).catch((error) => String(error));
            try { new Notification("from a foreign frame"); } catch {}
          }
          return report;`,
@@ -293,23 +269,14 @@ describe("frames of other origins", () => {
     } finally {
       await driver.switchTo().defaultContent();
     }
-    await sleep(1500);
+    // What the frame sent went before a notification the page sends now: once that
+    // one has arrived, anything of the frame's would have too.
+    const notificationsBefore = app.notifications().length;
+    await driver.executeScript(`new Notification("Fokusari", { body: "from the page" })`);
+    await waitFor("the page's own notification", () => app.notifications().length > notificationsBefore);
     expect(app.notifications().filter((n) => `${n.summary} ${n.body}`.includes("foreign"))).toEqual([]);
     expect(app.output().slice(before)).not.toContain("from a foreign frame");
-    const windows = (
-      await x11("xdotool", [
-        "search",
-        "--all",
-        "--onlyvisible",
-        "--pid",
-        String(app.pid),
-        "--name",
-        "^Fokusari$",
-      ]).catch(() => "")
-    )
-      .split("\n")
-      .filter(Boolean);
-    expect(windows).toEqual([]);
+    expect(await messageBoxes(app.pid)).toEqual([]);
     await driver.executeScript("document.getElementById('opaque').remove()");
     await expectHealthy();
   });

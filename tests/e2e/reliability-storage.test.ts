@@ -4,9 +4,18 @@
 // page must start and work, keep everything it can read, and keep every text it
 // cannot read under "<key>.unreadable-backup" before writing over it.
 import { By, Key, type WebDriver } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { type LaunchedApp, MANY_TASKS_JS, freshDataHome, launchApp, screenshot, waitFor } from "./harness";
+import {
+  MANY_TASKS_JS,
+  eventually,
+  freshDataHome,
+  launchApp,
+  reloadPage,
+  screenshot,
+  useApp,
+  waitFor,
+} from "./harness";
 
 // A stored text, or a page-side expression that builds one (for texts WebDriver's
 // JSON cannot carry, such as unpaired surrogates, or that are too big to send).
@@ -197,14 +206,10 @@ async function restartWith(driver: WebDriver, seeds: Record<string, Seed>): Prom
   await driver.executeScript(
     `localStorage.clear();
      for (const [key, seed] of Object.entries(arguments[0]))
-       localStorage.setItem(key, typeof seed === "string" ? seed : (0, eval)(seed.js));
-     location.reload();`,
+       localStorage.setItem(key, typeof seed === "string" ? seed : (0, eval)(seed.js));`,
     seeds,
   );
-  await waitFor(
-    "the page to load again",
-    async () => (await driver.executeScript("return document.readyState")) === "complete",
-  );
+  await reloadPage(driver, 120_000);
   await waitFor(
     "the play button and the add button to take clicks",
     () =>
@@ -254,16 +259,7 @@ const storedNow = (driver: WebDriver, seeds: Record<string, Seed>) =>
 const time = (driver: WebDriver) => driver.findElement(By.css('[role="timer"]')).getText();
 
 describe("damaged stored data", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   it.each(cases)(
     "$what: starts, works, keeps what it can read and backs up the rest",
@@ -271,14 +267,14 @@ describe("damaged stored data", () => {
       const want = { ...expectGood, ...partial };
       const seeds = { ...GOOD, ...damage };
       const started = Date.now();
-      await restartWith(driver, seeds);
+      await restartWith(app.driver, seeds);
       console.log(`${Date.now() - started} ms from reload to a page that takes clicks`);
 
-      expect(await time(driver)).toBe(want.time);
+      expect(await time(app.driver)).toBe(want.time);
       const stored = await waitFor(
         "the loaded values to be written back",
         async () => {
-          const now = await storedNow(driver, seeds);
+          const now = await storedNow(app.driver, seeds);
           return JSON.stringify(now.ids) === JSON.stringify(want.ids) && now;
         },
         { timeoutMs: 60_000 },
@@ -289,24 +285,26 @@ describe("damaged stored data", () => {
       expect(stored.backups).toEqual(Object.fromEntries(want.backups.map((key) => [key, true])));
       const kept = want.ids[0] === "10000 tasks" ? 10_000 : want.ids.length;
       // A long list draws only the rows near the viewport (see the test after this table).
-      const rows = await driver.executeScript<number>("return document.querySelectorAll('.task-row').length");
+      const rows = await app.driver.executeScript<number>(
+        "return document.querySelectorAll('.task-row').length",
+      );
       if (kept > 100) expect(rows).toBeLessThan(100);
       else expect(rows).toBe(kept);
 
       // Play toggles.
-      const play = driver.findElement(By.css(".play-button"));
+      const play = app.driver.findElement(By.css(".play-button"));
       await play.click();
-      expect(await play.getAttribute("aria-label")).toBe("Pause timer");
+      await eventually(() => play.getAttribute("aria-label")).toBe("Pause timer");
       await play.click();
-      expect(await play.getAttribute("aria-label")).toBe("Start timer");
+      await eventually(() => play.getAttribute("aria-label")).toBe("Start timer");
 
       // A task can be added, and is stored after what was kept.
-      await driver.findElement(By.css(".tasks-panel__add")).click();
-      await driver
+      await app.driver.findElement(By.css(".tasks-panel__add")).click();
+      await app.driver
         .findElement(By.css(".task-card--add .task-card__name"))
         .sendKeys("Added after damage", Key.ENTER);
       await waitFor("the new task to be stored", () =>
-        driver.executeScript<boolean>(
+        app.driver.executeScript<boolean>(
           `
           const tasks = JSON.parse(localStorage.getItem("tasks"));
           return tasks.length === arguments[0] + 1 && tasks.at(-1).name === "Added after damage";`,
@@ -319,21 +317,21 @@ describe("damaged stored data", () => {
 
   it("10,000 stored tasks: takes a click at once, and every task stays reachable by scrolling, pointer and keyboard", async () => {
     const started = Date.now();
-    await restartWith(driver, {
+    await restartWith(app.driver, {
       ...GOOD,
       tasks: manyTasks,
       selectedTask: JSON.stringify(task("t9999", "Task 9999", 20)),
     });
     console.log(`${Date.now() - started} ms from reload to a page that takes clicks`);
-    const play = driver.findElement(By.css(".play-button"));
+    const play = app.driver.findElement(By.css(".play-button"));
     await play.click();
-    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
-    await waitFor("the timer to count", async () => (await time(driver)) !== "30:00");
+    await eventually(() => play.getAttribute("aria-label")).toBe("Pause timer");
+    await waitFor("the timer to count", async () => (await time(app.driver)) !== "30:00");
     await play.click();
 
     /** The list as a screen reader gets it, and the names of the rows drawn. */
     const list = () =>
-      driver.executeScript<{
+      app.driver.executeScript<{
         role: string;
         sizes: string[];
         positions: number[];
@@ -358,25 +356,25 @@ describe("damaged stored data", () => {
       true,
     );
     // The current task is shown, and the summary counts every task: 10,000 estimates of 1 to 20.
-    expect(await driver.findElement(By.css(".status-message")).getText()).toBe("Task 9999");
-    expect((await driver.findElement(By.css(".tasks-summary__total")).getText()).trim()).toBe("105000");
+    expect(await app.driver.findElement(By.css(".status-message")).getText()).toBe("Task 9999");
+    expect((await app.driver.findElement(By.css(".tasks-summary__total")).getText()).trim()).toBe("105000");
 
     // To the end with the keyboard, as a person would: End scrolls the page.
-    await driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
-    await driver.actions().sendKeys(Key.END).perform();
+    await app.driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
+    await app.driver.actions().sendKeys(Key.END).perform();
     const nextToLast = await waitFor("the rows at the end to be drawn", async () => {
-      const [row] = await driver.findElements(
+      const [row] = await app.driver.findElements(
         By.xpath('//button[contains(@class,"task-row__name")][.="Task 9998"]'),
       );
       return row;
     });
     expect(
-      await driver.executeScript(
+      await app.driver.executeScript(
         "return window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1",
       ),
     ).toBe(true);
     // The last rows sit above the summary, in order, with no gap left by the spacers.
-    const layout = await driver.executeScript<{ rows: number[]; summary: number }>(`
+    const layout = await app.driver.executeScript<{ rows: number[]; summary: number }>(`
       const rows = [...document.querySelectorAll('.task-row')].slice(-3).map((row) => row.getBoundingClientRect());
       return { rows: rows.map((box, i) => i ? Math.round(box.top - rows[i - 1].bottom) : 0), summary: document.querySelector('.tasks-summary').getBoundingClientRect().top - rows[2].bottom };`);
     expect(layout.rows).toEqual([0, 8, 8]);
@@ -387,43 +385,51 @@ describe("damaged stored data", () => {
     await nextToLast.click();
     await waitFor(
       "Task 9998 to be current",
-      async () => (await driver.findElement(By.css(".status-message")).getText()) === "Task 9998",
+      async () => (await app.driver.findElement(By.css(".status-message")).getText()) === "Task 9998",
     );
     expect(
-      await driver.executeScript(
+      await app.driver.executeScript(
         `return getComputedStyle(document.querySelector('.task-row--current')).borderLeftColor`,
       ),
     ).toBe("rgb(255, 0, 0)");
-    await driver.findElement(By.css('[aria-label="Completed: Task 9999"]')).click();
+    await app.driver.findElement(By.css('[aria-label="Completed: Task 9999"]')).click();
     await waitFor("the tick to be stored", () =>
-      driver.executeScript<boolean>(`return JSON.parse(localStorage.getItem("tasks"))[9999].isCompleted === false
+      app.driver
+        .executeScript<boolean>(`return JSON.parse(localStorage.getItem("tasks"))[9999].isCompleted === false
         && JSON.parse(localStorage.getItem("selectedTask")).id === "t9998"`),
     );
 
     // Shift+Tab walks back row by row; Tab from the options button enters the list at
     // its first task even while the page shows its last.
     const focused = () =>
-      driver.executeScript<string>(
+      app.driver.executeScript<string>(
         "const e = document.activeElement; return e.getAttribute('aria-label') ?? e.textContent",
       );
-    const back = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    const back = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
     // (WebKit's driver drops a Shift+Tab that comes first after a click or a focus by script.)
-    await driver.executeScript(`document.querySelector('[aria-label="Edit Task 9998"]').focus()`);
-    await driver.actions().sendKeys(Key.TAB).perform();
-    expect(await focused()).toBe("Completed: Task 9999");
+    await app.driver.executeScript(`document.querySelector('[aria-label="Edit Task 9998"]').focus()`);
+    await app.driver.actions().sendKeys(Key.TAB).perform();
+    await eventually(focused).toBe("Completed: Task 9999");
     await back();
-    expect(await focused()).toBe("Edit Task 9998");
+    await eventually(focused).toBe("Edit Task 9998");
     await back();
-    expect(await focused()).toBe("Task 9998");
-    for (let i = 0; i < 29; i++) await back();
-    expect(await focused()).toBe("Edit Task 9988");
-    await driver.executeScript(
+    await eventually(focused).toBe("Task 9998");
+    // Each step waits for the focus to move before the next.
+    for (let i = 0; i < 29; i++) {
+      const from = await focused();
+      await back();
+      await waitFor("Shift+Tab to move the focus", async () => (await focused()) !== from);
+    }
+    await eventually(focused).toBe("Edit Task 9988");
+    await app.driver.executeScript(
       `document.querySelector('button[aria-label="Task options"]').focus({ preventScroll: true })`,
     );
-    await driver.actions().sendKeys(Key.TAB).perform();
-    expect(await focused()).toBe("Completed: Task 0");
-    await driver.actions().sendKeys(Key.TAB, Key.TAB, Key.TAB).perform();
-    expect(await focused()).toBe("Completed: Task 1");
+    await app.driver.actions().sendKeys(Key.TAB).perform();
+    await eventually(focused).toBe("Completed: Task 0");
+    for (const next of ["Task 0", "Edit Task 0", "Completed: Task 1"]) {
+      await app.driver.actions().sendKeys(Key.TAB).perform();
+      await eventually(focused).toBe(next);
+    }
     await screenshot("tasks-10000");
   }, 120_000);
 

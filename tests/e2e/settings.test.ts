@@ -2,17 +2,18 @@
 // The settings dialog in the running program: closing is submitting, only valid fields
 // let it close, what it saves reaches the clock and survives a restart.
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 
 import {
   freshDataHome,
   launchApp,
-  type LaunchedApp,
+  eventually,
   pageEval,
+  reloadPage,
   screenshot,
-  sleep,
+  useApp,
   waitFor,
-  waitForClickable,
+  waitForStill,
 } from "./harness";
 
 const FIELDS = {
@@ -42,9 +43,6 @@ const stored = (driver: WebDriver) =>
   );
 const storedTimers = async (driver: WebDriver) => JSON.parse((await stored(driver)).timers ?? "null");
 
-/** The loading overlay covers the card for a second; wait until a click reaches the play button. */
-const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
-
 async function openSettings(driver: WebDriver): Promise<void> {
   await (await menuButton(driver)).click();
   await waitFor("the settings dialog to open", () => isOpen(driver));
@@ -64,58 +62,46 @@ async function typeInto(element: WebElement, text: string): Promise<void> {
 const pressEscape = (driver: WebDriver) => driver.actions().sendKeys(Key.ESCAPE).perform();
 
 describe("settings dialog", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForCard(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
   afterEach(async () => {
     // A case that failed with the dialog open must not take the next ones with it.
-    if (!(await isOpen(driver))) return;
-    await driver.executeScript("location.reload()");
-    await waitForCard(driver);
+    if (await isOpen(app.driver)) await reloadPage(app.driver);
   });
 
   it("cannot be closed while a field is invalid: the first invalid field takes the focus, and fields are checked as they change from then on", async () => {
-    await openSettings(driver);
-    await typeInto(await field(driver, "Pomodoro"), "");
-    await typeInto(await field(driver, "Long Break"), "91");
+    await openSettings(app.driver);
+    await typeInto(await field(app.driver, "Pomodoro"), "");
+    await typeInto(await field(app.driver, "Long Break"), "91");
     // Before the first submit nothing is marked.
-    expect(await invalidFields(driver)).toEqual([]);
+    expect(await invalidFields(app.driver)).toEqual([]);
 
-    await (await driver.findElement(By.css('#settingsModal [aria-label="Close"]'))).click();
-    expect(await isOpen(driver)).toBe(true);
-    expect(await invalidFields(driver)).toEqual(["Pomodoro", "Long Break"]);
-    expect(await focusedId(driver)).toBe(FIELDS.Pomodoro);
+    await (await app.driver.findElement(By.css('#settingsModal [aria-label="Close"]'))).click();
+    await eventually(() => invalidFields(app.driver)).toEqual(["Pomodoro", "Long Break"]);
+    await eventually(() => focusedId(app.driver)).toBe(FIELDS.Pomodoro);
+    expect(await isOpen(app.driver)).toBe(true);
     // The red border, once the field's 200 ms fade from the focus colour is over.
     await waitFor(
       "the invalid look",
       async () =>
-        (await driver.executeScript<string>(
+        (await app.driver.executeScript<string>(
           `return getComputedStyle(document.getElementById('${FIELDS["Long Break"]}')).borderTopColor`,
         )) === "rgb(229, 62, 62)",
     );
     await screenshot("settings-dialog-invalid");
 
     // From now on a field is checked as it changes.
-    await (await field(driver, "Pomodoro")).sendKeys("30");
-    expect(await invalidFields(driver)).toEqual(["Long Break"]);
-    await pressEscape(driver);
-    expect(await isOpen(driver)).toBe(true);
-    expect(await focusedId(driver)).toBe(FIELDS["Long Break"]);
+    await (await field(app.driver, "Pomodoro")).sendKeys("30");
+    await eventually(() => invalidFields(app.driver)).toEqual(["Long Break"]);
+    await pressEscape(app.driver);
+    await eventually(() => focusedId(app.driver)).toBe(FIELDS["Long Break"]);
+    expect(await isOpen(app.driver)).toBe(true);
 
-    await typeInto(await field(driver, "Long Break"), "90");
-    expect(await invalidFields(driver)).toEqual([]);
-    await pressEscape(driver);
-    await waitClosed(driver);
-    expect(await time(driver)).toBe("30:00");
-    expect(await storedTimers(driver)).toEqual({
+    await typeInto(await field(app.driver, "Long Break"), "90");
+    await eventually(() => invalidFields(app.driver)).toEqual([]);
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
+    await eventually(() => time(app.driver)).toBe("30:00");
+    await eventually(() => storedTimers(app.driver)).toEqual({
       Pomodoro: 30,
       "Short Break": 5,
       "Long Break": 90,
@@ -124,11 +110,11 @@ describe("settings dialog", () => {
   });
 
   it("opens on its close button, keeps Tab inside, and gives the focus back on closing", async () => {
-    await openSettings(driver);
-    expect(
-      await driver.executeScript<string>("return document.activeElement.getAttribute('aria-label')"),
+    await openSettings(app.driver);
+    await eventually(() =>
+      app.driver.executeScript<string>("return document.activeElement.getAttribute('aria-label')"),
     ).toBe("Close");
-    const values = await driver.executeScript<unknown[]>(
+    const values = await app.driver.executeScript<unknown[]>(
       "return [...document.querySelectorAll('#settingsModal input')].map((input) => input.type === 'checkbox' ? input.checked : input.value)",
     );
     // What the case before saved.
@@ -136,12 +122,15 @@ describe("settings dialog", () => {
 
     // Seven stops (close button, six fields), then back to the start.
     const visited: string[] = [];
+    const focused = () =>
+      app.driver.executeScript<string>(
+        "return document.activeElement.id || document.activeElement.getAttribute('aria-label')",
+      );
     for (let i = 0; i < 8; i++) {
-      await driver.actions().sendKeys(Key.TAB).perform();
+      const from = await focused();
+      await app.driver.actions().sendKeys(Key.TAB).perform();
       visited.push(
-        await driver.executeScript<string>(
-          "return document.activeElement.id || document.activeElement.getAttribute('aria-label')",
-        ),
+        await waitFor("Tab to move the focus", async () => ((await focused()) !== from ? focused() : false)),
       );
     }
     expect(visited).toEqual([
@@ -154,13 +143,11 @@ describe("settings dialog", () => {
     ]);
     await screenshot("settings-dialog");
 
-    await pressEscape(driver);
-    await waitClosed(driver);
-    expect(
-      await driver.executeScript<boolean>(
-        "return document.activeElement === arguments[0]",
-        await menuButton(driver),
-      ),
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
+    const menu = await menuButton(app.driver);
+    await eventually(() =>
+      app.driver.executeScript<boolean>("return document.activeElement === arguments[0]", menu),
     ).toBe(true);
   });
 
@@ -170,62 +157,70 @@ describe("settings dialog", () => {
     ["a fraction", "2.5"],
     ["zero", "0"],
   ])("refuses %s as the interval", async (_name, text) => {
-    await openSettings(driver);
-    await typeInto(await field(driver, "LongBreakInterval"), text);
-    await pressEscape(driver);
-    expect(await isOpen(driver)).toBe(true);
-    expect(await focusedId(driver)).toBe(FIELDS.LongBreakInterval);
-    await typeInto(await field(driver, "LongBreakInterval"), "4");
-    await pressEscape(driver);
-    await waitClosed(driver);
+    await openSettings(app.driver);
+    await typeInto(await field(app.driver, "LongBreakInterval"), text);
+    await pressEscape(app.driver);
+    await eventually(() => focusedId(app.driver)).toBe(FIELDS.LongBreakInterval);
+    expect(await isOpen(app.driver)).toBe(true);
+    await typeInto(await field(app.driver, "LongBreakInterval"), "4");
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
   });
 
   it("hands over a stepped value when Escape follows the stepper at once", async () => {
-    await openSettings(driver);
-    const up = await driver.findElement(
+    await openSettings(app.driver);
+    const up = await app.driver.findElement(
       By.css(`#${FIELDS["Short Break"]} + .number-field__steppers .number-field__stepper`),
     );
-    await driver.actions().move({ origin: up }).press().release().sendKeys(Key.ESCAPE).perform();
-    await waitClosed(driver);
-    expect((await storedTimers(driver))["Short Break"]).toBe(6);
+    await app.driver.actions().move({ origin: up }).press().release().sendKeys(Key.ESCAPE).perform();
+    await waitClosed(app.driver);
+    await eventually(async () => (await storedTimers(app.driver))["Short Break"]).toBe(6);
   });
 
   it("stays open when a press inside the box is released on the backdrop; a click on the backdrop submits", async () => {
-    await openSettings(driver);
-    await (await field(driver, "autoStartBreaks")).click();
-    const header = await driver.findElement(By.id("settingsModal-header"));
-    await driver.actions().move({ origin: header }).press().move({ x: 8, y: 8 }).release().perform();
-    await sleep(300);
-    expect(await isOpen(driver)).toBe(true);
+    await openSettings(app.driver);
+    await (await field(app.driver, "autoStartBreaks")).click();
+    const header = await app.driver.findElement(By.id("settingsModal-header"));
+    await app.driver.actions().move({ origin: header }).press().move({ x: 8, y: 8 }).release().perform();
+    // A click that needs the open dialog, after the release: had the release closed
+    // it, this would not reach the box.
+    const autoStartPomodoros = await field(app.driver, "autoStartPomodoros");
+    await autoStartPomodoros.click();
+    await waitFor("the box to take the click", () => autoStartPomodoros.isSelected());
+    expect(await isOpen(app.driver)).toBe(true);
+    await autoStartPomodoros.click();
+    await waitFor("the box to take the click back", async () => !(await autoStartPomodoros.isSelected()));
 
-    await driver.actions().move({ x: 8, y: 8 }).click().perform();
-    await waitClosed(driver);
-    expect((await stored(driver)).autoStartBreaks).toBe("true");
+    await app.driver.actions().move({ x: 8, y: 8 }).click().perform();
+    await waitClosed(app.driver);
+    await eventually(async () => (await stored(app.driver)).autoStartBreaks).toBe("true");
   });
 
   it("submits on Enter in the interval field", async () => {
-    await openSettings(driver);
-    const interval = await field(driver, "LongBreakInterval");
+    await openSettings(app.driver);
+    const interval = await field(app.driver, "LongBreakInterval");
     await typeInto(interval, "2");
     await interval.sendKeys(Key.ENTER);
-    await waitClosed(driver);
-    expect((await storedTimers(driver)).LongBreakInterval).toBe(2);
+    await waitClosed(app.driver);
+    await eventually(async () => (await storedTimers(app.driver)).LongBreakInterval).toBe(2);
   });
 
   it("leaves a running countdown alone and uses the new length at the next focus period", async () => {
-    await (await driver.findElement(By.css(".play-button"))).click();
-    await waitFor("the count to start", async () => (await time(driver)) !== "30:00");
-    await openSettings(driver);
-    await typeInto(await field(driver, "Pomodoro"), "45");
-    await pressEscape(driver);
-    await waitClosed(driver);
-    expect(await time(driver)).toMatch(/^(29|30):\d\d$/);
-    await (await driver.findElement(By.css(".play-button"))).click();
+    await (await app.driver.findElement(By.css(".play-button"))).click();
+    await waitFor("the count to start", async () => (await time(app.driver)) !== "30:00");
+    await openSettings(app.driver);
+    await typeInto(await field(app.driver, "Pomodoro"), "45");
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
+    expect(await time(app.driver)).toMatch(/^(29|30):\d\d$/);
+    const play = await app.driver.findElement(By.css(".play-button"));
+    await play.click();
+    await eventually(() => play.getAttribute("aria-label")).toBe("Start timer");
     // Pausing and saving again (unchanged) sets the current period to the new length.
-    await openSettings(driver);
-    await pressEscape(driver);
-    await waitClosed(driver);
-    expect(await time(driver)).toMatch(/^(44|45):\d\d$/);
+    await openSettings(app.driver);
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
+    await eventually(() => time(app.driver)).toMatch(/^(44|45):\d\d$/);
   });
 });
 
@@ -234,14 +229,13 @@ describe("settings across a restart", () => {
     const dataHome = freshDataHome();
     const first = await launchApp({ dataHome });
     try {
-      await waitForCard(first.driver);
       await openSettings(first.driver);
       await typeInto(await field(first.driver, "Pomodoro"), "50");
       await typeInto(await field(first.driver, "Short Break"), "10");
       await (await field(first.driver, "autoStartBreaks")).click();
       await pressEscape(first.driver);
       await waitClosed(first.driver);
-      expect(await stored(first.driver)).toEqual({
+      await eventually(() => stored(first.driver)).toEqual({
         timers: '{"Pomodoro":50,"Short Break":10,"Long Break":15,"LongBreakInterval":4}',
         autoStartPomodoros: "false",
         autoStartBreaks: "true",
@@ -252,7 +246,6 @@ describe("settings across a restart", () => {
 
     const second = await launchApp({ dataHome });
     try {
-      await waitForCard(second.driver);
       expect(await time(second.driver)).toBe("50:00");
       await openSettings(second.driver);
       const values = await second.driver.executeScript<unknown[]>(
@@ -268,21 +261,11 @@ describe("settings across a restart", () => {
 });
 
 describe("settings dialog look", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForCard(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   const look = () =>
     pageEval<Record<string, unknown>>(
-      driver,
+      app.driver,
       `
       const style = (selector) => getComputedStyle(document.querySelector(selector));
       const box = (selector) => document.querySelector(selector).getBoundingClientRect();
@@ -305,7 +288,8 @@ describe("settings dialog look", () => {
     );
 
   it("has the stated look at the default width", async () => {
-    await openSettings(driver);
+    await openSettings(app.driver);
+    await waitForStill(app.driver);
     expect(await look()).toEqual({
       panel: [384, "rgb(13, 4, 4)", "16px", "16px"],
       font: "-apple-system",
@@ -318,32 +302,33 @@ describe("settings dialog look", () => {
       pageFilter: "blur(10px)",
     });
     // A focused field drops its fill and shows the blue border.
-    await (await field(driver, "LongBreakInterval")).click();
+    await (await field(app.driver, "LongBreakInterval")).click();
     const focused = () =>
-      driver.executeScript<string>(`const style = getComputedStyle(document.activeElement);
+      app.driver.executeScript<string>(`const style = getComputedStyle(document.activeElement);
         return [style.backgroundColor, style.borderTopColor, style.color].join(" ")`);
     // After the field's 200 ms fade.
     await waitFor(
       "the focused look",
       async () => (await focused()) === "rgba(0, 0, 0, 0) rgb(49, 130, 206) rgb(255, 255, 255)",
     );
-    await pressEscape(driver);
-    await waitClosed(driver);
-    expect(
-      await driver.executeScript<string>("return getComputedStyle(document.getElementById('root')).filter"),
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
+    await eventually(() =>
+      app.driver.executeScript<string>("return getComputedStyle(document.getElementById('root')).filter"),
     ).toBe("none");
   });
 
   it("fills a narrow window and wraps the time fields", async () => {
-    await driver.manage().window().setRect({ width: 360, height: 800 });
-    await waitFor("a narrow page", () => driver.executeScript<boolean>("return innerWidth < 400"));
-    const width = await driver.executeScript<number>("return innerWidth");
-    await openSettings(driver);
+    await app.driver.manage().window().setRect({ width: 360, height: 800 });
+    await waitFor("a narrow page", () => app.driver.executeScript<boolean>("return innerWidth < 400"));
+    const width = await app.driver.executeScript<number>("return innerWidth");
+    await openSettings(app.driver);
+    await waitForStill(app.driver);
     const narrow = await look();
     expect((narrow.panel as number[])[0]).toBe(width - 32);
     expect(narrow.timesOnOneRow).toBe(false);
     await screenshot("settings-dialog-narrow");
-    await pressEscape(driver);
-    await waitClosed(driver);
+    await pressEscape(app.driver);
+    await waitClosed(app.driver);
   });
 });

@@ -11,7 +11,6 @@ import {
   programWindows,
   readStorageOnDisk,
   requestClose,
-  sleep,
   startTwoWindows,
   twoWindowsReadyToAdd,
   typeTask,
@@ -86,6 +85,11 @@ describe("local storage", () => {
   it("keeps every task added in turn in the two windows of one program", async () => {
     const dataHome = freshDataHome();
     const { program, windows } = await twoWindowsReadyToAdd(dataHome);
+    // Storage reaches the disk a moment after a write.
+    const onDisk = async () =>
+      (JSON.parse((await readStorageOnDisk(dataHome)).items.tasks ?? "[]") as Array<{ name: string }>).map(
+        (task) => task.name,
+      );
     // The add card keeps its name field focused after each task.
     const names: string[] = [];
     for (let round = 0; round < 3; round++) {
@@ -93,17 +97,11 @@ describe("local storage", () => {
         const name = `window ${index + 1} task ${round}`;
         await typeTask(window, name);
         names.push(name);
-        // A person's pace: the other window hears of the write before it writes.
-        await sleep(400);
+        // A person's pace: each task is stored before the next one is typed, so the
+        // other window has heard of it before it writes.
+        await waitFor(`"${name}" on disk`, async () => (await onDisk()).join("\n") === names.join("\n"));
       }
     }
-    // Storage reaches the disk a moment after the writes.
-    const onDisk = async () =>
-      JSON.parse((await readStorageOnDisk(dataHome)).items.tasks ?? "[]") as unknown[];
-    await waitFor(
-      "the tasks on disk",
-      async () => (await onDisk().catch(() => [])).length >= names.length,
-    ).catch(() => undefined);
     for (const window of windows) await requestClose(window);
     expect(await waitForExit(program)).toEqual({ code: 0, signal: null });
 

@@ -2,9 +2,9 @@
 // The tasks panel as a person uses it: real clicks and keys in the running program,
 // one day's list from the first task to a restart.
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { type LaunchedApp, launchApp, screenshot, waitFor } from "./harness";
+import { eventually, screenshot, useApp, waitFor } from "./harness";
 
 const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
 const button = (driver: WebDriver, label: string) =>
@@ -34,18 +34,6 @@ const focusedClass = (driver: WebDriver) =>
 const count = async (driver: WebDriver, selector: string) =>
   (await driver.findElements(By.css(selector))).length;
 
-/** The loading overlay covers the page for a second; wait until a click reaches "Add Task". */
-async function waitForPanel(driver: WebDriver): Promise<void> {
-  await waitFor("the tasks panel to take clicks", () =>
-    driver.executeScript<boolean>(`
-      const button = document.querySelector('.tasks-panel__add');
-      if (!button) return false;
-      button.scrollIntoView({ block: 'center' });
-      const box = button.getBoundingClientRect();
-      return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`),
-  );
-}
-
 /** Empties a field the way a person does: select all, then delete. */
 async function retype(field: WebElement, text: string): Promise<void> {
   await field.sendKeys(Key.END);
@@ -55,29 +43,27 @@ async function retype(field: WebElement, text: string): Promise<void> {
 }
 
 describe("tasks panel", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForPanel(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   it("adds tasks from the card: a blank name is refused, the first task becomes current, the estimate is kept in bounds", async () => {
+    const { driver } = app;
     const empty = await css(driver, '[role="alert"]');
     expect(await empty.getText()).toBe("Tasks will be shown here");
 
     await css(driver, ".tasks-panel__add").click();
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
     expect(await count(driver, '[role="alert"]')).toBe(0);
-    expect(await focusedClass(driver)).toContain("task-card__name");
     expect(await estimate(driver).getAttribute("value")).toBe("1");
 
+    // A blank name: the card keeps it and the focus, and adds nothing. The button's
+    // own click is seen first, so a row that were added would be there by then.
     await nameInput(driver).sendKeys("   ");
+    await driver.executeScript(
+      `window.e2eSaveClicked = false;
+       document.querySelector('.task-card--add').addEventListener('click', () => { window.e2eSaveClicked = true; }, { once: true });`,
+    );
     await button(driver, "Save").click();
+    await eventually(() => driver.executeScript("return window.e2eSaveClicked")).toBe(true);
     expect(await rows(driver)).toEqual([]);
     expect(await nameInput(driver).getAttribute("value")).toBe("   ");
     expect(await focusedClass(driver)).toContain("task-card__name");
@@ -86,18 +72,21 @@ describe("tasks panel", () => {
     // Out-of-range and fractional estimates are rewritten when the field is left.
     await retype(await estimate(driver), "25");
     await nameInput(driver).sendKeys("Write report", Key.ENTER);
+    await eventually(() => rows(driver)).toHaveLength(1);
     expect(await estimate(driver).getAttribute("value")).toBe("20");
     expect(await nameInput(driver).getAttribute("value")).toBe("");
-    expect(await focusedClass(driver)).toContain("task-card__name");
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
 
     await retype(await estimate(driver), "0");
     await nameInput(driver).sendKeys("Review");
     await button(driver, "Save").click();
+    await eventually(() => rows(driver)).toHaveLength(2);
     expect(await estimate(driver).getAttribute("value")).toBe("1");
 
     await retype(await estimate(driver), "1.5");
     await nameInput(driver).sendKeys("Plan");
     await button(driver, "Save").click();
+    await eventually(() => rows(driver)).toHaveLength(3);
     expect(await estimate(driver).getAttribute("value")).toBe("1.5");
 
     expect(await rows(driver)).toEqual([
@@ -107,33 +96,43 @@ describe("tasks panel", () => {
     ]);
     // The card stays open for the next task, with the focus in its empty name.
     expect(await nameInput(driver).getAttribute("value")).toBe("");
-    expect(await focusedClass(driver)).toContain("task-card__name");
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
     await screenshot("tasks-add-card");
   });
 
   it("starts a new empty card on 'Add Task', and closes the card when a task name is clicked", async () => {
+    const { driver } = app;
     await nameInput(driver).sendKeys("half typed");
     await css(driver, ".tasks-panel__add").click();
+    await eventually(() => nameInput(driver).getAttribute("value")).toBe("");
     expect(await count(driver, ".task-card--add")).toBe(1);
-    expect(await nameInput(driver).getAttribute("value")).toBe("");
     expect(await estimate(driver).getAttribute("value")).toBe("1");
 
     await nameInput(driver).sendKeys("draft");
     await rowName(driver, "Review").click();
-    expect(await count(driver, ".task-card--add")).toBe(0);
-    expect((await rows(driver)).map((row) => row.current)).toEqual([false, true, false]);
+    await eventually(() => count(driver, ".task-card--add")).toBe(0);
+    await eventually(async () => (await rows(driver)).map((row) => row.current)).toEqual([
+      false,
+      true,
+      false,
+    ]);
   });
 
   it("ticks a task off, selects another by its name, edits one and deletes one", async () => {
+    const { driver } = app;
     await rowOf(driver, "Write report").findElement(By.css(".task-row__toggle")).click();
-    const ticked = await rowName(driver, "Write report");
-    expect(await ticked.getCssValue("text-decoration-line")).toBe("line-through");
-    expect(await ticked.getCssValue("color")).toBe("rgb(187, 187, 187)");
+    await eventually(() => rowName(driver, "Write report").getCssValue("text-decoration-line")).toBe(
+      "line-through",
+    );
+    await eventually(() => rowName(driver, "Write report").getCssValue("color")).toBe("rgb(187, 187, 187)");
 
     await rowName(driver, "Plan").click();
+    await eventually(async () => (await rows(driver)).find((row) => row.current)?.name).toBe("Plan");
     await rowOf(driver, "Plan").findElement(By.css(".task-row__edit")).click();
-    const editName = await css(driver, ".task-card--edit .task-card__name");
-    expect(await focusedClass(driver)).toContain("task-card__name");
+    const editName = await waitFor("the edit card", () =>
+      driver.findElement(By.css(".task-card--edit .task-card__name")),
+    );
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
     expect(await editName.getAttribute("value")).toBe("Plan");
     await editName.sendKeys(" the week");
     const editEstimate = await css(driver, ".task-card--edit .est-field__input");
@@ -148,21 +147,23 @@ describe("tasks panel", () => {
       .keyUp(Key.SHIFT)
       .sendKeys(Key.ARROW_DOWN)
       .perform();
-    expect(await editEstimate.getAttribute("value")).toBe("11");
+    await eventually(() => editEstimate.getAttribute("value")).toBe("11");
     await retype(editEstimate, "5");
     await screenshot("tasks-edit-card");
     await button(driver, "Save").click();
+    await eventually(() => count(driver, ".task-card--edit")).toBe(0);
 
     await rowOf(driver, "Review").findElement(By.css(".task-row__edit")).click();
-    await button(driver, "Delete").click();
+    await (await waitFor("the edit card's Delete", () => button(driver, "Delete"))).click();
 
-    expect(await rows(driver)).toEqual([
+    await eventually(() => rows(driver)).toEqual([
       { name: "Write report", count: "0/20", current: false, done: true },
       { name: "Plan the week", count: "0/5", current: true, done: false },
     ]);
   });
 
   it("sums the estimates, completed tasks included, and gives the time they would be done", async () => {
+    const { driver } = app;
     // The page's clock reads 10:00 local time from here on: only the time origin moves,
     // so timers and animation frames are untouched.
     await driver.executeScript(`
@@ -173,15 +174,18 @@ describe("tasks panel", () => {
         configurable: true,
       });`);
     const summary = async () => (await css(driver, ".tasks-summary").getText()).replace(/\s+/g, " ").trim();
+    const done = async () => (await rows(driver))[0]?.done;
     try {
       // Any change of the stores draws the line again; un-ticking and ticking again
       // also shows that a completed task still counts.
       const toggle = () => rowOf(driver, "Write report").findElement(By.css(".task-row__toggle"));
       await toggle().then((element) => element.click());
+      await eventually(done).toBe(false);
       // 25 planned pomodoros of the default 25 minutes: 10:00 + 10 h 25 min.
-      expect(await summary()).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
+      await eventually(summary).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
       await toggle().then((element) => element.click());
-      expect(await summary()).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
+      await eventually(done).toBe(true);
+      await eventually(summary).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
       await screenshot("tasks-panel");
     } finally {
       await driver.executeScript("delete performance.timeOrigin;");
@@ -189,75 +193,85 @@ describe("tasks panel", () => {
   });
 
   it("clears finished tasks from the options menu, which also answers the keyboard", async () => {
+    const { driver } = app;
+    const active = () => driver.executeScript("return document.activeElement.textContent");
     const options = await css(driver, 'button[aria-label="Task options"]');
     await options.click();
     await waitFor("the menu to open", async () => (await count(driver, '[role="menu"]')) === 1);
     await screenshot("tasks-menu");
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
-    expect(await driver.executeScript("return document.activeElement.textContent")).toBe(
-      "Clear finished tasks",
-    );
+    await eventually(active).toBe("Clear finished tasks");
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
-    expect(await driver.executeScript("return document.activeElement.textContent")).toBe("Clear all tasks");
+    await eventually(active).toBe("Clear all tasks");
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor("the menu to close", async () => (await count(driver, '[role="menu"]')) === 0);
-    expect(await driver.executeScript("return document.activeElement.getAttribute('aria-label')")).toBe(
-      "Task options",
-    );
+    await eventually(() =>
+      driver.executeScript("return document.activeElement.getAttribute('aria-label')"),
+    ).toBe("Task options");
 
     await options.click();
-    await button(driver, "Clear finished tasks").click();
+    await (await waitFor("the menu's first item", () => button(driver, "Clear finished tasks"))).click();
     await waitFor("the menu to close", async () => (await count(driver, '[role="menu"]')) === 0);
-    expect(await rows(driver)).toEqual([{ name: "Plan the week", count: "0/5", current: true, done: false }]);
+    await eventually(() => rows(driver)).toEqual([
+      { name: "Plan the week", count: "0/5", current: true, done: false },
+    ]);
   });
 
   it("finds the tasks and the current task after a restart, then clears them all", async () => {
-    const dataHome = app.dataHome;
-    await app.close();
-    app = await launchApp({ dataHome });
-    driver = app.driver;
-    await waitForPanel(driver);
+    await app.restart();
+    const { driver } = app;
 
     expect(await rows(driver)).toEqual([{ name: "Plan the week", count: "0/5", current: true, done: false }]);
     expect(await count(driver, ".task-card")).toBe(0);
 
     // Saving the edit card with its estimate emptied keeps the task's estimate.
     await rowOf(driver, "Plan the week").findElement(By.css(".task-row__edit")).click();
-    const editEstimate = await css(driver, ".task-card--edit .est-field__input");
+    const editEstimate = await waitFor("the edit card", () =>
+      driver.findElement(By.css(".task-card--edit .est-field__input")),
+    );
     await retype(editEstimate, "");
     expect(await editEstimate.getAttribute("value")).toBe("");
     await button(driver, "Save").click();
+    await eventually(() => count(driver, ".task-card--edit")).toBe(0);
     expect(await rows(driver)).toEqual([{ name: "Plan the week", count: "0/5", current: true, done: false }]);
 
     await css(driver, 'button[aria-label="Task options"]').click();
-    await button(driver, "Clear all tasks").click();
-    expect(await rows(driver)).toEqual([]);
+    await (await waitFor("the menu", () => button(driver, "Clear all tasks"))).click();
+    await eventually(() => rows(driver)).toEqual([]);
     expect(await count(driver, ".tasks-summary")).toBe(0);
     expect(await css(driver, '[role="alert"]').getText()).toBe("Tasks will be shown here");
   });
 
   it("is used from the keyboard alone, with a visible ring on every button it reaches", async () => {
+    const { driver } = app;
     const focused = () =>
       driver.executeScript<{ label: string; ring: string }>(`
         const element = document.activeElement;
         return { label: element.getAttribute('aria-label') ?? element.textContent.trim(), ring: getComputedStyle(element).boxShadow };`);
+    const label = async () => (await focused()).label;
     const press = (...keys: string[]) =>
       driver
         .actions()
         .sendKeys(...keys)
         .perform();
+    const shiftTab = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
     /** Tabs (or Shift-Tabs) until the control named `label` has the focus; its ring must show. */
-    async function tabTo(label: string, backwards = false): Promise<void> {
+    async function tabTo(target: string, backwards = false): Promise<void> {
       for (let i = 0; i < 30; i++) {
-        if (backwards) await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+        const from = await label();
+        if (backwards) await shiftTab();
         else await press(Key.TAB);
-        const now = await focused();
-        if (now.label === label) {
-          expect(now.ring, label).toContain("rgba(66, 153, 225, 0.6)");
+        const now = await waitFor("Tab to move the focus", async () => {
+          const seen = await focused();
+          return seen.label !== from && seen;
+        });
+        if (now.label === target) {
+          // The ring fades in.
+          await eventually(async () => (await focused()).ring, 5_000).toContain("rgba(66, 153, 225, 0.6)");
           return;
         }
       }
-      throw new Error(`Tab never reached ${label}`);
+      throw new Error(`Tab never reached ${target}`);
     }
 
     await driver.executeScript("document.activeElement?.blur()");
@@ -265,41 +279,48 @@ describe("tasks panel", () => {
     await press(Key.ENTER);
     await waitFor("the add card", async () => (await focusedClass(driver)).includes("task-card__name"));
     await press("Read a chapter", Key.ENTER);
+    await eventually(() => rows(driver)).toHaveLength(1);
     // On to the estimate and back: arrows step it, and it is kept for the next task.
     await press(Key.TAB, Key.ARROW_UP, Key.ARROW_UP);
-    expect(await estimate(driver).getAttribute("value")).toBe("3");
-    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    await eventually(() => estimate(driver).getAttribute("value")).toBe("3");
+    await shiftTab();
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
     await press("Answer mail", Key.ENTER);
+    await eventually(() => rows(driver)).toHaveLength(2);
     await tabTo("Cancel");
     await press(Key.ENTER);
     await waitFor("the add card to close", async () => (await count(driver, ".task-card--add")) === 0);
-    expect((await focused()).label).toBe("Add Task");
+    await eventually(label).toBe("Add Task");
 
     await tabTo("Completed: Read a chapter");
     await press(Key.SPACE);
+    await eventually(async () => (await rows(driver))[0]?.done).toBe(true);
     await tabTo("Answer mail");
     await press(Key.ENTER);
+    await eventually(async () => (await rows(driver))[1]?.current).toBe(true);
     await tabTo("Edit Answer mail");
     await press(Key.ENTER);
     await waitFor("the edit card", async () => (await focusedClass(driver)).includes("task-card__name"));
     await press(Key.END, " today");
     await tabTo("Save");
     await press(Key.ENTER);
-    expect(await rows(driver)).toEqual([
+    await eventually(() => rows(driver)).toEqual([
       { name: "Read a chapter", count: "0/1", current: false, done: true },
       { name: "Answer mail today", count: "0/3", current: true, done: false },
     ]);
-    expect((await focused()).label).toBe("Edit Answer mail today");
+    await eventually(label).toBe("Edit Answer mail today");
 
     await tabTo("Task options", true);
+    // Arrow Down opens the menu, which then moves the focus to its first item.
     await press(Key.ARROW_DOWN);
-    expect((await focused()).label).toBe("Clear finished tasks");
+    await eventually(label).toBe("Clear finished tasks");
     await press(Key.ARROW_DOWN, Key.ENTER);
     await waitFor("the list to empty", async () => (await rows(driver)).length === 0);
-    expect((await focused()).label).toBe("Task options");
+    await eventually(label).toBe("Task options");
   });
 
   it("hides the 'Add Task' label in a narrow window", async () => {
+    const { driver } = app;
     const label = await css(driver, ".tasks-panel__add-label");
     expect(await label.isDisplayed()).toBe(true);
     await driver.manage().window().setRect({ width: 420, height: 900 });
@@ -309,10 +330,13 @@ describe("tasks panel", () => {
     );
     expect(icon).toBe(24);
     await css(driver, ".tasks-panel__add").click();
+    await eventually(() => focusedClass(driver)).toContain("task-card__name");
     // An emptied estimate field still saves a whole number: the card's starting 1.
     await retype(await estimate(driver), "");
     await nameInput(driver).sendKeys("Narrow", Key.ENTER);
-    expect(await rows(driver)).toEqual([{ name: "Narrow", count: "0/1", current: true, done: false }]);
+    await eventually(() => rows(driver)).toEqual([
+      { name: "Narrow", count: "0/1", current: true, done: false },
+    ]);
     await screenshot("tasks-narrow");
   });
 });

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The timer card as a person uses it: real clicks and keys in the running program.
 import { By, Key, type WebDriver } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import {
-  launchApp,
-  type LaunchedApp,
+  eventually,
   pageEval,
+  reloadPage,
   requestClose,
   screenshot,
-  sleep,
+  useApp,
   waitFor,
-  waitForClickable,
-  x11,
+  waitForStill,
+  windowsOf,
 } from "./harness";
 
 const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
@@ -28,9 +28,6 @@ const badges = (driver: WebDriver) =>
     "return [...document.querySelectorAll('.mode-badge-layer')].map((layer) => layer.textContent)",
   );
 
-/** The loading overlay covers the card for a second; wait until a click reaches the play button. */
-const waitForCard = (driver: WebDriver) => waitForClickable(driver, ".play-button");
-
 async function settledBadge(driver: WebDriver, mode: string): Promise<void> {
   await waitFor(`the badge to settle on ${mode}`, async () => {
     const shown = await badges(driver);
@@ -41,22 +38,30 @@ async function settledBadge(driver: WebDriver, mode: string): Promise<void> {
 /** Puts values into the page's storage and starts the page again with them. */
 async function restartWith(driver: WebDriver, values: Record<string, string>): Promise<void> {
   await driver.executeScript(
-    "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value); location.reload();",
+    "for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);",
     values,
   );
-  await waitFor(
-    "the page to load again",
-    async () => (await driver.executeScript("return document.readyState")) === "complete",
-  );
-  await waitForCard(driver);
+  await reloadPage(driver);
 }
 
-async function visibleWindows(pid: number): Promise<string[]> {
-  const out = await x11("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "."]).catch(
-    () => "",
+const visibleWindows = (pid: number) => windowsOf(pid, ".");
+
+/**
+ * Records every change of the digits from now on and lets the page's own timers run
+ * for `ms`: a tick due in that span runs before the last of them, so an empty record
+ * means the digits did not change.
+ */
+const changesOverPageTime = (driver: WebDriver, ms: number) =>
+  pageEval<string[]>(
+    driver,
+    `const changes = [];
+     const timer = document.querySelector('[role="timer"]');
+     const observer = new MutationObserver(() => changes.push(timer.textContent));
+     observer.observe(timer, { childList: true, characterData: true, subtree: true });
+     await new Promise((resolve) => setTimeout(resolve, ${ms}));
+     observer.disconnect();
+     return changes;`,
   );
-  return out.split("\n").filter((line) => line.trim().length > 0);
-}
 
 /**
  * The status line's two lines as a person reads them: each line's text, after checking
@@ -78,27 +83,17 @@ const fillWidth = (driver: WebDriver) =>
   );
 
 describe("timer card", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForCard(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   it("plays a second after the press, pauses on the time shown and resumes", async () => {
-    expect(await time(driver)).toBe("25:00");
-    expect(await fillWidth(driver)).toBe(0);
-    const play = await css(driver, ".play-button");
+    expect(await time(app.driver)).toBe("25:00");
+    expect(await fillWidth(app.driver)).toBe(0);
+    const play = await css(app.driver, ".play-button");
     expect(await play.getAttribute("aria-label")).toBe("Start timer");
 
     // The page notes when the press arrives and when the digits first change: the
-    // driver's own round trips are too slow to see a one-second delay from outside.
-    await driver.executeScript(`
+    // app.driver's own round trips are too slow to see a one-second delay from outside.
+    await app.driver.executeScript(`
       const seen = (window.playTiming = {});
       document.querySelector('.play-button').addEventListener('click', () => { seen.pressed = performance.now(); }, { capture: true, once: true });
       const timer = document.querySelector('[role="timer"]');
@@ -108,9 +103,9 @@ describe("timer card", () => {
         observer.disconnect();
       }).observe(timer, { childList: true, characterData: true, subtree: true });`);
     await play.click();
-    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
-    await waitFor("24:59", async () => (await time(driver)) === "24:59");
-    const timing = await driver.executeScript<{ pressed: number; changed: number; text: string }>(
+    await eventually(() => play.getAttribute("aria-label")).toBe("Pause timer");
+    await waitFor("24:59", async () => (await time(app.driver)) === "24:59");
+    const timing = await app.driver.executeScript<{ pressed: number; changed: number; text: string }>(
       "return window.playTiming",
     );
     expect(timing.text).toBe("24:59");
@@ -118,125 +113,140 @@ describe("timer card", () => {
     // may be slow to run the timer).
     expect(timing.changed - timing.pressed).toBeGreaterThanOrEqual(990);
     expect(timing.changed - timing.pressed).toBeLessThan(1900);
-    expect(await fillWidth(driver)).toBeGreaterThan(0);
+    expect(await fillWidth(app.driver)).toBeGreaterThan(0);
     // The outline has grown in after its one-second transition.
     await waitFor("the outline", () =>
-      driver.executeScript<boolean>(
+      app.driver.executeScript<boolean>(
         "return getComputedStyle(document.querySelector('.time-display')).textShadow.includes('-2px -2px 0px')",
       ),
     );
     await screenshot("timer-card-pomodoro-running");
 
     await play.click();
-    expect(await play.getAttribute("aria-label")).toBe("Start timer");
-    const paused = await time(driver);
-    await sleep(1500);
-    expect(await time(driver)).toBe(paused);
+    await eventually(() => play.getAttribute("aria-label")).toBe("Start timer");
+    const paused = await time(app.driver);
+    // A span longer than a tick, on the page's own timers.
+    expect(await changesOverPageTime(app.driver, 1500)).toEqual([]);
+    expect(await time(app.driver)).toBe(paused);
 
     await play.click();
-    await waitFor("the count to go on", async () => (await time(driver)) !== paused);
+    await waitFor("the count to go on", async () => (await time(app.driver)) !== paused);
   });
 
   it("refuses a skip while running with the native message box, changing nothing", async () => {
     // Still running from the test before.
-    expect(await (await css(driver, ".play-button")).getAttribute("aria-label")).toBe("Pause timer");
+    expect(await (await css(app.driver, ".play-button")).getAttribute("aria-label")).toBe("Pause timer");
     const before = await visibleWindows(app.pid);
-    await (await tileButton(driver, "Skip")).click();
+    await (await tileButton(app.driver, "Skip")).click();
     const dialog = await waitFor("the message box", async () => {
       const now = await visibleWindows(app.pid);
       return now.find((id) => !before.includes(id));
     });
+    // The message box comes from the skip's handler, after anything it changed.
+    await waitForStill(app.driver);
     await screenshot("timer-card-skip-refused");
-    expect(await badges(driver)).toEqual(["Pomodoro"]);
-    expect(await time(driver)).toMatch(/^24:5\d$/);
-    expect(await fillWidth(driver)).toBeGreaterThan(0);
+    expect(await badges(app.driver)).toEqual(["Pomodoro"]);
+    expect(await time(app.driver)).toMatch(/^24:5\d$/);
+    expect(await fillWidth(app.driver)).toBeGreaterThan(0);
     await requestClose(dialog);
     await waitFor("the message box to close", async () => !(await visibleWindows(app.pid)).includes(dialog));
   });
 
   it("skips a stopped period to the next break at its full length, and the badge changes", async () => {
-    await (await css(driver, ".play-button")).click();
-    await (await tileButton(driver, "Skip")).click();
-    await waitFor("05:00", async () => (await time(driver)) === "05:00");
-    expect(await fillWidth(driver)).toBe(0);
-    await settledBadge(driver, "Short Break");
-    expect(await statusLines(driver)).toEqual(["#1", "Time for a break"]);
-    await sleep(700); // the page background's fade to the new colour
+    const play = await css(app.driver, ".play-button");
+    await play.click();
+    await eventually(() => play.getAttribute("aria-label")).toBe("Start timer");
+    await (await tileButton(app.driver, "Skip")).click();
+    await waitFor("05:00", async () => (await time(app.driver)) === "05:00");
+    expect(await fillWidth(app.driver)).toBe(0);
+    await settledBadge(app.driver, "Short Break");
+    expect(await statusLines(app.driver)).toEqual(["#1", "Time for a break"]);
+    await waitForStill(app.driver); // the page background's fade to the new colour
     await screenshot("timer-card-short-break");
   });
 
   it("opens the settings from a click on the menu tile's padding, and from the keyboard", async () => {
-    const tile = await driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]/parent::*'));
+    const tile = await app.driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]/parent::*'));
     const box = await tile.getRect();
     // 6 px inside the tile's left edge: the padding, not the button.
-    await driver
+    await app.driver
       .actions()
       .move({ origin: tile, x: Math.round(-box.width / 2) + 6, y: 0 })
       .click()
       .perform();
-    const dialog = await css(driver, "#settingsModal");
+    const dialog = await css(app.driver, "#settingsModal");
     await waitFor("the settings dialog", () => dialog.getAttribute("open").then((open) => open !== null));
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor("the dialog to close", () => dialog.getAttribute("open").then((open) => open === null));
 
-    const menu = await tileButton(driver, "Menu");
-    await driver.executeScript("arguments[0].focus()", menu);
-    await driver.actions().sendKeys(Key.ENTER).perform();
+    const menu = await tileButton(app.driver, "Menu");
+    await app.driver.executeScript("arguments[0].focus()", menu);
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
     await waitFor("the settings dialog", () => dialog.getAttribute("open").then((open) => open !== null));
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor("the dialog to close", () => dialog.getAttribute("open").then((open) => open === null));
   });
 
   it("is driven from the keyboard alone: Tab reaches each control with a visible ring", async () => {
-    await driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
+    await app.driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");
     const focused = () =>
-      driver.executeScript<{ name: string; ring: string }>(`
+      app.driver.executeScript<{ name: string; ring: string }>(`
         const element = document.activeElement;
         return { name: element.getAttribute('aria-label') ?? element.textContent.trim(), ring: getComputedStyle(element).boxShadow };`);
     const reached: { name: string; ring: string }[] = [];
     for (let i = 0; i < 6 && !reached.some((step) => step.name === "Skip"); i++) {
-      await driver.actions().sendKeys(Key.TAB).perform();
-      reached.push(await focused());
+      const from = (await focused()).name;
+      await app.driver.actions().sendKeys(Key.TAB).perform();
+      const now = await waitFor("Tab to move the focus", async () => {
+        const seen = await focused();
+        return seen.name !== from && seen;
+      });
+      // The ring fades in.
+      await waitForStill(app.driver);
+      reached.push({ name: now.name, ring: (await focused()).ring });
     }
     const names = reached.map((step) => step.name);
     const at = names.indexOf("Menu");
     expect(names.slice(at, at + 3)).toEqual(["Menu", "Start timer", "Skip"]);
     for (const step of reached.slice(at)) expect(step.ring).toContain("rgba(66, 153, 225, 0.6)");
 
-    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
-    const play = await css(driver, ".play-button");
-    await driver.actions().sendKeys(Key.SPACE).perform();
+    await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    await eventually(async () => (await focused()).name).toBe("Start timer");
+    const play = await css(app.driver, ".play-button");
+    await app.driver.actions().sendKeys(Key.SPACE).perform();
     await waitFor("the timer to run", async () => (await play.getAttribute("aria-label")) === "Pause timer");
-    await driver.actions().sendKeys(Key.ENTER).perform();
+    await app.driver.actions().sendKeys(Key.ENTER).perform();
     await waitFor("the timer to stop", async () => (await play.getAttribute("aria-label")) === "Start timer");
   });
 
   it("asks for no animation frames and runs no animation once the badge is at rest", async () => {
     // Counts what the page asks for from here on.
-    await driver.executeScript(`
+    await app.driver.executeScript(`
       const calls = (window.frameRequests = { count: 0 });
       const request = window.requestAnimationFrame.bind(window);
       window.requestAnimationFrame = (callback) => { calls.count++; return request(callback); };`);
+    // Over a span of 1.5 s of the page's own time.
     const idle = async () => {
-      const before = await driver.executeScript<number>("return window.frameRequests.count");
-      await sleep(1500);
+      const before = await app.driver.executeScript<number>("return window.frameRequests.count");
+      await pageEval(app.driver, "await new Promise((resolve) => setTimeout(resolve, 1500));");
       return {
-        frames: (await driver.executeScript<number>("return window.frameRequests.count")) - before,
-        running: await driver.executeScript<string[]>(
+        frames: (await app.driver.executeScript<number>("return window.frameRequests.count")) - before,
+        running: await app.driver.executeScript<string[]>(
           "return document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName ?? a.transitionProperty ?? String(a))",
         ),
       };
     };
     // A change of mode animates for about 0.7 s, then everything rests.
-    await (await tileButton(driver, "Skip")).click();
-    await settledBadge(driver, "Pomodoro");
-    await sleep(1000); // the page background's colour fade
+    await (await tileButton(app.driver, "Skip")).click();
+    await settledBadge(app.driver, "Pomodoro");
+    await waitForStill(app.driver); // the page background's colour fade
     expect(await idle()).toEqual({ frames: 0, running: [] });
 
     // Counting changes the digits once a second without animating anything.
-    const play = await css(driver, ".play-button");
+    const play = await css(app.driver, ".play-button");
     await play.click();
-    await sleep(1200); // the outline's one-second fade-in
+    await eventually(() => play.getAttribute("aria-label")).toBe("Pause timer");
+    await waitForStill(app.driver); // the outline's one-second fade-in
     expect(await idle()).toEqual({ frames: 0, running: [] });
     await play.click();
     await waitFor("the timer to stop", async () => (await play.getAttribute("aria-label")) === "Start timer");
@@ -244,7 +254,7 @@ describe("timer card", () => {
 
   it("has the stated sizes at the default width", async () => {
     const sizes = await pageEval<Record<string, unknown>>(
-      driver,
+      app.driver,
       `
       const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
       return {
@@ -259,17 +269,7 @@ describe("timer card", () => {
 });
 
 describe("timer card in other states", () => {
-  let app: LaunchedApp;
-  let driver: WebDriver;
-
-  beforeAll(async () => {
-    app = await launchApp();
-    driver = app.driver;
-    await waitForCard(driver);
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = useApp();
 
   const task = (id: string, name: string) => ({
     id,
@@ -280,18 +280,18 @@ describe("timer card in other states", () => {
   });
 
   it("shows the task or the prompt on the status line, wrapping a long name within 500 px", async () => {
-    expect(await statusLines(driver)).toEqual(["#1", "Time to focus!"]);
+    expect(await statusLines(app.driver)).toEqual(["#1", "Time to focus!"]);
 
-    await restartWith(driver, { tasks: JSON.stringify([task("a", "Write the report")]) });
-    expect(await statusLines(driver)).toEqual(["#1", "No task selected"]);
+    await restartWith(app.driver, { tasks: JSON.stringify([task("a", "Write the report")]) });
+    expect(await statusLines(app.driver)).toEqual(["#1", "No task selected"]);
 
     const long = "Supercalifragilisticexpialidocious".repeat(6);
-    await restartWith(driver, {
+    await restartWith(app.driver, {
       tasks: JSON.stringify([task("a", "Write the report"), task("b", long)]),
       selectedTask: JSON.stringify(task("b", long)),
     });
-    expect(await statusLines(driver)).toEqual(["#1", long]);
-    const width = await driver.executeScript<number>(
+    expect(await statusLines(app.driver)).toEqual(["#1", long]);
+    const width = await app.driver.executeScript<number>(
       "return document.querySelector('.status-line').getBoundingClientRect().width",
     );
     expect(width).toBeLessThanOrEqual(500);
@@ -299,7 +299,7 @@ describe("timer card in other states", () => {
 
   it("reaches a long break with its badge", async () => {
     // With an interval of 1 every focus period is followed by a long break.
-    await restartWith(driver, {
+    await restartWith(app.driver, {
       tasks: "[]",
       selectedTask: JSON.stringify(task("", "")),
       timers: JSON.stringify({
@@ -309,20 +309,20 @@ describe("timer card in other states", () => {
         LongBreakInterval: 1,
       }),
     });
-    await (await tileButton(driver, "Skip")).click();
-    await waitFor("15:00", async () => (await time(driver)) === "15:00");
-    await settledBadge(driver, "Long Break");
-    await sleep(700);
+    await (await tileButton(app.driver, "Skip")).click();
+    await waitFor("15:00", async () => (await time(app.driver)) === "15:00");
+    await settledBadge(app.driver, "Long Break");
+    await waitForStill(app.driver);
     await screenshot("timer-card-long-break");
   });
 
   it("steps its sizes down in a window narrower than 30em", async () => {
-    await driver.manage().window().setRect({ width: 440, height: 900 });
-    await waitFor("the narrow layout", () => driver.executeScript<boolean>("return innerWidth < 480"));
+    await app.driver.manage().window().setRect({ width: 440, height: 900 });
+    await waitFor("the narrow layout", () => app.driver.executeScript<boolean>("return innerWidth < 480"));
     // The time display takes a second to follow a change of size.
-    await sleep(1200);
+    await waitForStill(app.driver);
     const sizes = await pageEval<Record<string, unknown>>(
-      driver,
+      app.driver,
       `
       const rect = (selector) => { const r = document.querySelector(selector).getBoundingClientRect(); return [r.width, r.height]; };
       return {

@@ -8,6 +8,7 @@ import { describe, expect, it } from "vitest";
 import {
   APP_ORIGIN,
   WINDOW_TITLE,
+  hostRoundTrip,
   launchApp,
   productBinary,
   programWindow,
@@ -61,7 +62,8 @@ describe("main window", () => {
       expect(await app.driver.getCurrentUrl()).toBe(`${APP_ORIGIN}/`);
 
       await app.driver.executeScript("document.title = 'something else'");
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      // The web view has told the host of the new title by the time it answers this.
+      await hostRoundTrip(app.driver);
       expect((await windowInfo(app.windowId)).title).toBe(WINDOW_TITLE);
       await screenshot("main-window");
     } finally {
@@ -134,16 +136,11 @@ describe("file drop", () => {
       writeFileSync(file, "dropped on the window\n");
       const geometry = await x11("xdotool", ["getwindowgeometry", app.windowId]);
       const [, x, y] = /Position: (\d+),(\d+)/.exec(geometry)!.map(Number);
-      const drag = () =>
-        x11(python, [
-          path.join(here, "helpers", "drag_file.py"),
-          `file://${file}`,
-          String(x! + 640),
-          String(y! + 450),
-        ]);
-      // On a loaded machine the pointer may outrun the start of the drag; try again then.
-      let result = await drag();
-      for (let attempt = 1; attempt < 3 && result.trim() === "no drag"; attempt++) result = await drag();
+      const result = await x11(
+        python,
+        [path.join(here, "helpers", "drag_file.py"), `file://${file}`, String(x! + 640), String(y! + 450)],
+        40_000,
+      );
       // The window took the drop ...
       expect(result.trim()).toBe("dropped");
       // ... and neither the page nor the web view did anything with it.

@@ -31,6 +31,9 @@ function modeBackground(mode: string, selector: string): string | undefined {
   return rule && /background:\s*([^;]+);/.exec(rule.body)?.[1]?.trim();
 }
 
+/** A colour as the formatter writes it in a style sheet: lower-case hex, no trailing zeros. */
+const asWritten = (colour: string) => colour.toLowerCase().replace(/(\.\d*?)0+\b/g, "$1");
+
 /** The colour properties of the style sheet's `:root` block, sorted, white space dropped. */
 function rootBlockColors(): string[] {
   const block = /:root\s*\{([^}]*)\}/.exec(css)?.[1] ?? "";
@@ -66,7 +69,9 @@ describe("themes", () => {
   });
 
   it("keeps the style sheet's first paint in step with the focus theme", () => {
-    expect(rootBlockColors()).toEqual(rootDeclarations("Pomodoro").split(";").filter(Boolean).sort());
+    expect(rootBlockColors()).toEqual(
+      rootDeclarations("Pomodoro").split(";").filter(Boolean).map(asWritten).sort(),
+    );
   });
 
   it("differs between modes only in the three mode colours", () => {
@@ -119,7 +124,7 @@ describe("themes", () => {
     for (const mode of ["Short Break", "Long Break"] as const) {
       for (const { selector, color } of uses) {
         expect(modeBackground(modeAttribute(mode), selector), `${mode}: ${selector}`).toBe(
-          modeThemes[mode].colors[color],
+          asWritten(modeThemes[mode].colors[color]),
         );
       }
     }

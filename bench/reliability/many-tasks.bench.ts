@@ -7,8 +7,8 @@
 // (as at the end of a focus period); scrolling to the end
 // until the last row is drawn and two frames have passed; a click on the last row's
 // tick to its checkbox saying so.
-//   MANY_TASKS_RUNS=5 npx vitest run --config bench/reliability.vitest.config.ts \
-//     bench/reliability-many-tasks.bench.ts
+//   MANY_TASKS_RUNS=5 npx vitest run --config bench/reliability/vitest.config.ts \
+//     bench/reliability/many-tasks.bench.ts
 // Prints each run and the medians; writes them to build/reliability/many-tasks-<time>.json.
 import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -23,7 +23,7 @@ import {
   launchApp,
   pageEval,
   waitFor,
-} from "../tests/e2e/harness";
+} from "../../tests/e2e/harness";
 
 // A private copy, so a rebuild during the run cannot fail a start.
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-many-")), "fokusari-automation");

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reliability benches: long, real-time runs of the program under the end-to-end
 // harness. Not part of `make test`; each file is started on its own, e.g.
-//   npx vitest run --config bench/reliability.vitest.config.ts bench/reliability-longrun.bench.ts
+//   npx vitest run --config bench/reliability/vitest.config.ts bench/reliability/longrun.bench.ts
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   test: {
-    include: ["bench/reliability-*.bench.ts"],
+    include: ["bench/reliability/*.bench.ts"],
     environment: "node",
     pool: "forks",
     poolOptions: { forks: { singleFork: true } },

@@ -6,7 +6,7 @@
 // writes a new value and ends the program that way. Then the same for SIGKILL of the
 // host, of the web process and of the network process, to report what each loses.
 //   RELIABILITY_TRIALS=100 RELIABILITY_KILL_TRIALS=20 npx vitest run \
-//     --config bench/reliability.vitest.config.ts bench/reliability-close.bench.ts
+//     --config bench/reliability/vitest.config.ts bench/reliability/close.bench.ts
 // RELIABILITY_WAYS=SIGTERM,SIGINT limits the ordinary ways; RELIABILITY_KILL_TRIALS=0
 // skips SIGKILL.
 // Writes its counts to build/reliability/close-<time>.json.
@@ -25,8 +25,8 @@ import {
   startWindowManager,
   waitFor,
   x11,
-} from "../tests/e2e/harness";
-import { processTree } from "./reliability-processes";
+} from "../../tests/e2e/harness";
+import { processTree } from "./processes";
 
 // A private copy, so a rebuild during the run cannot fail a start.
 const binary = path.join(mkdtempSync(path.join(tmpdir(), "fokusari-close-")), "fokusari-automation");

@@ -8,15 +8,15 @@
 // and the growth per 100 plays after the first 20 (one-time costs such as the
 // decoders' libraries come with the first plays). RELIABILITY_CLIP names another clip,
 // RELIABILITY_STRATEGIES a subset of the four ways.
-//   RELIABILITY_PLAYS=200 npx vitest run --config bench/reliability.vitest.config.ts \
-//     bench/reliability-audio.bench.ts
+//   RELIABILITY_PLAYS=200 npx vitest run --config bench/reliability/vitest.config.ts \
+//     bench/reliability/audio.bench.ts
 import { copyFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, it } from "vitest";
 
-import { automationBinary, type LaunchedApp, launchApp, pageEval, sleep } from "../tests/e2e/harness";
-import { memoryOf } from "./reliability-processes";
+import { automationBinary, type LaunchedApp, launchApp, pageEval, sleep } from "../../tests/e2e/harness";
+import { memoryOf } from "./processes";
 
 const plays = Number(process.env.RELIABILITY_PLAYS ?? 200);
 const clip = process.env.RELIABILITY_CLIP ?? "/sounds/end.mp3";

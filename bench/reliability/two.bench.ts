@@ -6,8 +6,8 @@
 // every stored key must be valid JSON of its stored form and the list must hold every
 // task typed so far, in order, with no backup key made. At the end both windows
 // close, and a later start must load the whole list.
-//   RELIABILITY_MINUTES=10 npx vitest run --config bench/reliability.vitest.config.ts \
-//     bench/reliability-two.bench.ts
+//   RELIABILITY_MINUTES=10 npx vitest run --config bench/reliability/vitest.config.ts \
+//     bench/reliability/two.bench.ts
 import { afterAll, expect, it } from "vitest";
 
 import {
@@ -21,7 +21,7 @@ import {
   typeTask,
   waitFor,
   waitForExit,
-} from "../tests/e2e/harness";
+} from "../../tests/e2e/harness";
 
 const minutes = Number(process.env.RELIABILITY_MINUTES ?? 10);
 let program: RunningProgram | undefined;

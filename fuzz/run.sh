@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for a bounded time and prints executions and crashes.
-#   bench/fuzz.sh [seconds per target, default 300] [target ...]
+#   fuzz/run.sh [seconds per target, default 300] [target ...]
 # Targets: asset_service, bridge_message (all by default). Needs clang 16 or newer
 # (FUZZ_CC / FUZZ_CXX, default clang-16 / clang++-16). New corpus entries and crash
 # inputs go to <build>/fuzz-work/<target>/; the seeds in fuzz/corpus are only read.

@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Runs every benchmark against its reference in the same run and writes
 # docs/performance.md. Started by `make bench`, which builds what it needs first.
-#   bench/bench.py [--runs N] [--build build/default] [--output docs/performance.md]
+#   bench/performance/bench.py [--runs N] [--build build/default] [--output docs/performance.md]
 # The long drift measure is a separate command (not part of make bench):
-#   bench/bench.py --drift 25 [--minimized]   one 25-minute focus period, play to end
+#   bench/performance/bench.py --drift 25 [--minimized]   one 25-minute focus period, play to end
 # and where a period's seconds go (each tick's interval, seen inside the page):
-#   bench/bench.py --tick-trace
+#   bench/performance/bench.py --tick-trace
 # Run with Debian's own python3: it needs the GObject bindings (python3-gi).
 import argparse
 import datetime
@@ -21,11 +21,12 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory,  # noqa: E402
-                     process_tree, stop_group, window_origin)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+from bench_desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory,  # noqa: E402
+                           process_tree, stop_group, window_origin)
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
 
 # Reference bundle of the original page build (bytes).
 REFERENCE_COMPRESSED = 693_544
@@ -143,7 +144,7 @@ def sizes(build):
 
 
 def asset_serving(build, runs):
-    result = subprocess.run([os.path.join(build, "host", "tools", "asset_service_bench"),
+    result = subprocess.run([os.path.join(build, "bench", "asset_service_bench"),
                              os.path.join(build, "page", "dist"), str(runs)],
                             capture_output=True, text=True, check=True)
     rows = {}
@@ -198,7 +199,7 @@ def seed_profile(desktop, automation, folder, focus_minutes, auto_start_focus=Fa
     centre in window coordinates."""
     os.makedirs(folder)
     flags = ["--auto-start-focus"] if auto_start_focus else []
-    seeded = subprocess.run(["node", os.path.join(SOURCE, "bench", "seed_profile.mjs"), automation,
+    seeded = subprocess.run(["node", os.path.join(HERE, "seed_profile.mjs"), automation,
                              str(focus_minutes), *flags], env=desktop.env(folder), capture_output=True, text=True,
                             cwd=SOURCE, timeout=120)
     if seeded.returncode != 0 or not seeded.stdout.strip():
@@ -252,7 +253,7 @@ def tick_trace(build):
         automation = os.path.join(build, "host", "fokusari-automation")
         home = os.path.join(work, "home")
         seed_profile(desktop, automation, home, 1)
-        traced = subprocess.run(["node", os.path.join(SOURCE, "bench", "tick_trace.mjs"), automation],
+        traced = subprocess.run(["node", os.path.join(HERE, "tick_trace.mjs"), automation],
                                 env=desktop.env(home), capture_output=True, text=True, cwd=SOURCE, timeout=300)
         print(traced.stdout.strip() or traced.stderr[-1500:])
     finally:
@@ -350,7 +351,7 @@ def main():
                 wait_until(max(p.started for p in order) + SETTLE_SECONDS + 0.5)
                 for target in order:
                     stopped[target.name] = CpuMeter(target.process.pid)
-                    xvfb[target.name] = CpuMeter(target.desktop.xvfb.pid)
+                    xvfb[target.name] = CpuMeter(target.desktop.display_process.pid)
                 wait_until(stopped[order[-1].name].start_wall + CPU_SECONDS)
                 for target in order:
                     sample[f"{target.name}_idle"] = stopped[target.name].share()[0]
@@ -361,9 +362,9 @@ def main():
 
                 # Counting, visible: press play like a person, wait for the end of the
                 # one-minute focus period (its notification).
-                seen = len(program_desktop.notifications)
+                seen = len(program_desktop.notifications())
                 counting = CpuMeter(program.process.pid)
-                counting_xvfb = CpuMeter(program_desktop.xvfb.pid)
+                counting_xvfb = CpuMeter(program_desktop.display_process.pid)
                 pressed = press(program_desktop, program.window, play)
                 end = program_desktop.wait_notifications(seen + 1, 120)
                 sample["counting_visible"] = counting.share()[0]
@@ -375,7 +376,7 @@ def main():
                 # minimize at once and wait for the break's end.
                 program_desktop.x11("xdotool", "windowminimize", program.window)
                 minimized = CpuMeter(program.process.pid)
-                minimized_xvfb = CpuMeter(program_desktop.xvfb.pid)
+                minimized_xvfb = CpuMeter(program_desktop.display_process.pid)
                 state = program_desktop.x11("xprop", "-id", program.window, "_NET_WM_STATE", check=False)
                 sample["minimized_state"] = "_NET_WM_STATE_HIDDEN" in state
                 second = program_desktop.wait_notifications(seen + 2, 120)
@@ -482,8 +483,8 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
     date = started_at.strftime("%Y-%m-%d %H:%M UTC")
     text = f"""# Performance
 
-Figures from `make bench` (runs `bench/bench.py` after building the program, the
-automation build, `bench/bare_window` and `asset_service_bench`). Run of {date}, {runs}
+Figures from `make bench` (runs `bench/performance/bench.py` after building the program,
+the automation build, `bench/bare_window` and `asset_service_bench`). Run of {date}, {runs}
 runs per figure, each run measuring the program and its reference in turn; load
 average of the machine {loads[0]} at the start and {loads[1]} at the end (other work
 shared the machine).
@@ -534,7 +535,7 @@ How each is taken:
   themselves. Play is pressed with `xdotool click` on the play button (the moment is
   the middle of the click command). The end of a period is the moment the page's
   desktop notification reaches a notification server on a private session bus
-  (`bench/notification_clock.py`, monotonic clock): "{samples[0].get("timer_visible_text", "")}" at the end of
+  (`tests/desktop/notification_server.py`, monotonic clock): "{samples[0].get("timer_visible_text", "")}" at the end of
   the focus period, "{samples[0].get("timer_minimized_text", "")}" at the end of the break. The window is minimized right
   after the first notification; the break starts by itself one second later and runs
   60 s, so its ideal is 61.000 s. The 25-minute drift is not part of the default run.

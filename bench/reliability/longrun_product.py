@@ -5,7 +5,7 @@
 # left alone under Xvfb. Samples the memory of all the program's processes every minute
 # and counts the notifications; reports the growth of RSS and PSS as the medians of
 # minutes 1-10 against the last ten.
-#   bench/longrun_product.py [--minutes 60] [--build build/default] [--program PATH] [--env NAME=VALUE]...
+#   bench/reliability/longrun_product.py [--minutes 60] [--build build/default] [--program PATH] [--env NAME=VALUE]...
 # --program runs another product binary (say, one built from a changed page) with the
 # same profile; --env adds to its environment (say, JSC_useJIT=false).
 # Writes its samples to <build>/../reliability/longrun-product-<time>.json.
@@ -20,9 +20,11 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "performance"))
+sys.path.insert(0, os.path.join(HERE, "..", "lib"))
 from bench import SOURCE, press, seed_profile  # noqa: E402
-from desktop import Desktop, find_window, launch, memory, process_name, process_tree, stop_group  # noqa: E402
+from bench_desktop import Desktop, find_window, launch, memory, process_name, process_tree, stop_group  # noqa: E402
 
 
 def web_anonymous_mib(pid):
@@ -68,12 +70,12 @@ def main():
             rss, pss, _ = memory(process.pid)
             samples.append({"minute": minute, "rssMiB": rss / 2**20, "pssMiB": pss / 2**20,
                             "webAnonymousMiB": web_anonymous_mib(process.pid),
-                            "notifications": len(desktop.notifications)})
+                            "notifications": len(desktop.notifications())})
             print(json.dumps(samples[-1]), flush=True)
 
         window_size = min(10, max(1, (len(samples) - 1) // 2))
         early, late = samples[1:1 + window_size], samples[-window_size:]
-        summary = {"minutes": args.minutes, "notifications": len(desktop.notifications),
+        summary = {"minutes": args.minutes, "notifications": len(desktop.notifications()),
                    "program": args.program or "build", "env": args.env}
         for field in ("rssMiB", "pssMiB", "webAnonymousMiB"):
             first = statistics.median(s[field] for s in early)

@@ -6,8 +6,8 @@
 // the first ten minutes after warm-up against the median of the last ten), and
 // every period end comes on time and raises exactly the one notification its mode
 // calls for.
-//   RELIABILITY_MINUTES=60 npx vitest run --config bench/reliability.vitest.config.ts \
-//     bench/reliability-longrun.bench.ts
+//   RELIABILITY_MINUTES=60 npx vitest run --config bench/reliability/vitest.config.ts \
+//     bench/reliability/longrun.bench.ts
 // Writes its samples to build/reliability/longrun-<time>.json.
 import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,8 +15,8 @@ import path from "node:path";
 import { By } from "selenium-webdriver";
 import { afterAll, expect, it } from "vitest";
 
-import { automationBinary, launchApp, type LaunchedApp, sleep, waitFor } from "../tests/e2e/harness";
-import { memoryOf, type ProcessMemory, totalMiB } from "./reliability-processes";
+import { automationBinary, launchApp, type LaunchedApp, sleep, waitFor } from "../../tests/e2e/harness";
+import { memoryOf, type ProcessMemory, totalMiB } from "./processes";
 
 const minutes = Number(process.env.RELIABILITY_MINUTES ?? 60);
 const periodMs = 61_000; // 60 one-second ticks, then the auto-start's one second

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-# A stand-in desktop notification server for the end-to-end tests: owns
+# The stand-in desktop notification server of the tests and the benches: owns
 # org.freedesktop.Notifications on the bus given by DBUS_SESSION_BUS_ADDRESS and
-# appends each Notify call to a file as one JSON line. Prints "ready" once it owns the name.
+# appends each Notify call to a file as one JSON line, with "at", the monotonic clock
+# in seconds when the call arrived (the clock of Python's time.monotonic in any
+# process, so benches can time a notification against their own readings).
+# Prints "ready" once it owns the name.
 # Usage: notification_server.py <record-file> [--never-answer]
 # --never-answer: records each Notify call and never replies, like a hung server.
 import json
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -37,11 +41,12 @@ next_id = 0
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     global next_id
     if method == "Notify":
+        at = time.monotonic()
         app_name, replaces_id, app_icon, summary, body, actions, hints, timeout = parameters.unpack()
         next_id += 1
         with open(record_path, "a", encoding="utf-8") as record:
             record.write(json.dumps({
-                "appName": app_name, "replacesId": replaces_id, "appIcon": app_icon,
+                "at": at, "appName": app_name, "replacesId": replaces_id, "appIcon": app_icon,
                 "summary": summary, "body": body, "actions": actions,
                 "hints": {key: value for key, value in hints.items()}, "timeout": timeout,
             }) + "\n")
@@ -52,7 +57,7 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     elif method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["body", "body-markup"],)))
     elif method == "GetServerInformation":
-        invocation.return_value(GLib.Variant("(ssss)", ("recorder", "fokusari-tests", "1", "1.2")))
+        invocation.return_value(GLib.Variant("(ssss)", ("recorder", "fokusari-desktop", "1", "1.2")))
     else:
         invocation.return_value(None)
 

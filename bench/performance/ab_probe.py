@@ -4,7 +4,7 @@
 # memory 10 s after start, CPU stopped, counting visible and counting minimized (each
 # over --span seconds), and a screenshot of each build after the overlay to check that
 # a setting does not change what the page shows.
-#   bench/ab_probe.py <automation binary> <name>=<program> <name>=<program> [--runs 3] [--span 20]
+#   bench/performance/ab_probe.py <automation binary> <name>=<program> <name>=<program> [--runs 3] [--span 20]
 import argparse
 import os
 import shutil
@@ -16,8 +16,9 @@ import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from bench import Program, press, seed_profile  # noqa: E402
-from desktop import CpuMeter, Desktop, find_window, launch, memory, stop_group, window_origin  # noqa: E402
+from bench_desktop import CpuMeter, Desktop, find_window, launch, memory, stop_group, window_origin  # noqa: E402
 
 
 def main():
