@@ -1,11 +1,35 @@
 import type { CounterOperations, CounterView } from "./engine/counter-types";
-import type { Runtime } from "./engine/runtime-types";
+import type { Runtime } from "./runtime/runtime-types";
 import type { Ports } from "./platform/ports";
 import type { TaskOperations, TaskState } from "./tasks/task-types";
 
+/**
+ * Observers respond after a publish in this fixed order of slots; within a slot, in
+ * the order they were registered.
+ */
+export const OBSERVER_SLOTS = [
+  "notificationCue",
+  "soundCue",
+  "timerCard",
+  "driver",
+  "page",
+  "taskStore",
+  "counterStore",
+] as const;
+export type ObserverSlot = (typeof OBSERVER_SLOTS)[number];
+
+/** What every observer and view sees: the two published records. */
+export interface Snapshot {
+  counter: CounterView;
+  tasks: TaskState;
+}
+
+/** The runtime handed to views and cues: observe, subscribe, snapshot and step. */
+export type AppRuntime = Runtime<Snapshot, ObserverSlot>;
+
 /** The page's model: both stores on one step runtime, wired to its ports. */
 export interface App {
-  readonly runtime: Runtime;
+  readonly runtime: AppRuntime;
   readonly counter: CounterOperations & { get(): CounterView };
   readonly tasks: TaskOperations & { get(): TaskState };
   readonly ports: Ports;

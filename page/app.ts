@@ -1,25 +1,28 @@
-// Builds the page's model: both stores on one step runtime, the countdown driver
-// and the persistence observers, wired to the given ports.
-import type { App } from "./app-types";
-import type { CounterState } from "./engine/counter-types";
+// Composes the page's model: both stores on one step runtime, the countdown driver
+// and the persistence observers, wired to the given ports. What joins the two
+// features (crediting the current task at a period's end, another window's writes)
+// is wired here, so neither feature imports the other.
+import type { App, AppRuntime, Snapshot } from "./app-types";
+import { OBSERVER_SLOTS } from "./app-types";
 import {
   INITIAL_COUNTER,
   counterReducer,
   counterView,
   createCounterOperations,
 } from "./engine/counter-store";
+import type { CounterState } from "./engine/counter-types";
 import { installCountdownDriver } from "./engine/driver";
-import { createKernel } from "./engine/runtime";
-import type { Reducer } from "./engine/runtime";
 import { SETTINGS_KEYS, installSettingsPersistence } from "./engine/settings-persistence";
-import { createStoredValues } from "./engine/stored-values";
 import type { Ports } from "./platform/ports";
+import { createStepRuntime } from "./runtime/runtime";
+import type { Reducer } from "./runtime/runtime-types";
+import { createStoredValues } from "./runtime/stored-values";
 import { INITIAL_TASKS, createTaskOperations, taskReducer } from "./tasks/task-store";
-import { TASK_KEYS, installTaskObservers } from "./tasks/task-persistence";
+import { TASK_KEYS, installTaskPersistence } from "./tasks/task-persistence";
 import type { TaskState } from "./tasks/task-types";
 
 export function createApp(ports: Ports): App {
-  const kernel = createKernel(
+  const runtime = createStepRuntime<Snapshot, (typeof OBSERVER_SLOTS)[number]>(
     {
       counter: {
         initial: INITIAL_COUNTER,
@@ -32,30 +35,36 @@ export function createApp(ports: Ports): App {
         view: (state) => state as TaskState,
       },
     },
+    OBSERVER_SLOTS,
     ports.log,
   );
 
-  const step = (fn: () => void) => kernel.step(fn);
+  const step = (fn: () => void) => runtime.step(fn);
   const counterOps = createCounterOperations({
-    dispatch: (action) => kernel.dispatch("counter", action),
-    get: () => kernel.snapshot().counter,
+    dispatch: (action) => runtime.dispatch("counter", action),
+    get: () => runtime.snapshot().counter,
     step,
     clock: ports.clock,
     messageBox: ports.messageBox,
   });
   const taskOps = createTaskOperations({
-    dispatch: (action) => kernel.dispatch("tasks", action),
-    get: () => kernel.snapshot().tasks,
+    dispatch: (action) => runtime.dispatch("tasks", action),
+    get: () => runtime.snapshot().tasks,
     step,
     random: ports.random,
   });
 
   const stored = createStoredValues(ports.storage, ports.log);
-  installCountdownDriver(kernel, counterOps, taskOps, ports.clock, step);
-  const taskStorage = installTaskObservers(kernel, (action) => kernel.dispatch("tasks", action), stored);
+  installCountdownDriver(runtime, counterOps, ports.clock, () => {
+    // Every period's end credits the current task, breaks included. The driver
+    // responds to the record that shows the end, so this is the same pass.
+    const { id, name } = runtime.snapshot().tasks.selectedTask;
+    if (name !== "") taskOps.addTaskPomodoroCount(id);
+  });
+  const taskStorage = installTaskPersistence(runtime, (action) => runtime.dispatch("tasks", action), stored);
   const settingsStorage = installSettingsPersistence(
-    kernel,
-    (action) => kernel.dispatch("counter", action),
+    runtime,
+    (action) => runtime.dispatch("counter", action),
     stored,
   );
 
@@ -64,27 +73,26 @@ export function createApp(ports: Ports): App {
   // start the start-up load reads them anyway.
   const watchedKeys = (keys: readonly string[], key: string | null) => key === null || keys.includes(key);
   ports.storage.subscribe((key) => {
-    if (!kernel.started) return;
-    kernel.step(() => {
+    if (!runtime.started) return;
+    runtime.step(() => {
       if (watchedKeys(TASK_KEYS, key)) taskStorage.reload();
       if (watchedKeys(SETTINGS_KEYS, key)) settingsStorage.reload();
     });
   });
 
-  // The runtime handed to views and cues: observe, subscribe and snapshot only,
-  // plus `step` for grouping several operations into one publish.
-  const runtime = {
-    observe: kernel.observe,
-    subscribe: kernel.subscribe,
-    snapshot: kernel.snapshot,
-    step: kernel.step,
+  // Views and cues get observe, subscribe, snapshot and step; not dispatch or start.
+  const viewRuntime: AppRuntime = {
+    observe: runtime.observe,
+    subscribe: runtime.subscribe,
+    snapshot: runtime.snapshot,
+    step: runtime.step,
   };
 
   return {
-    runtime,
-    counter: { ...counterOps, get: () => kernel.snapshot().counter },
-    tasks: { ...taskOps, get: () => kernel.snapshot().tasks },
+    runtime: viewRuntime,
+    counter: { ...counterOps, get: () => runtime.snapshot().counter },
+    tasks: { ...taskOps, get: () => runtime.snapshot().tasks },
     ports,
-    start: () => kernel.start(),
+    start: () => runtime.start(),
   };
 }

@@ -5,6 +5,7 @@ import { createFakePorts } from "../platform/fakes";
 import type { CounterAction } from "./counter-store";
 import { INITIAL_COUNTER, counterReducer, counterView, nextMode } from "./counter-store";
 import type { CounterState, Mode } from "./counter-types";
+import { DEFAULT_SETTINGS } from "./settings-fixture";
 
 const paused: CounterState = {
   ...INITIAL_COUNTER,
@@ -185,14 +186,7 @@ describe("counter operations", () => {
 
   it("skipping focus period 4 leads to a long break and focus period 4 again", () => {
     const { app } = started();
-    app.counter.saveSettings({
-      pomodoro: 25,
-      shortBreak: 5,
-      longBreak: 15,
-      longBreakInterval: 4,
-      autoStartPomodoros: false,
-      autoStartBreaks: false,
-    });
+    app.counter.saveSettings({ ...DEFAULT_SETTINGS });
     app.runtime.step!(() => {
       for (let i = 0; i < 3; i++) app.counter.addPomodoroCount();
     });
@@ -236,14 +230,7 @@ describe("counter operations", () => {
     const { app, ports } = started();
     app.counter.toggleRun();
     ports.clock.advance(5000);
-    app.counter.saveSettings({
-      pomodoro: 1,
-      shortBreak: 5,
-      longBreak: 15,
-      longBreakInterval: 4,
-      autoStartPomodoros: false,
-      autoStartBreaks: false,
-    });
+    app.counter.saveSettings({ ...DEFAULT_SETTINGS, pomodoro: 1 });
     expect(app.counter.get()).toMatchObject({ formattedTime: "24:55", isRunning: true });
     ports.clock.advance(1000);
     expect(app.counter.get().formattedTime).toBe("24:54");

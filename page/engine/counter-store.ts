@@ -1,7 +1,7 @@
 // The Counter store: the timer record, its actions, the pure reducer and the
 // operations that dispatch them.
 import type { ClockPort, MessageBoxPort } from "../platform/ports";
-import type { AnyAction } from "./runtime";
+import type { AnyAction } from "../runtime/runtime-types";
 import type {
   CounterOperations,
   CounterState,

@@ -11,6 +11,13 @@ export interface Timers {
   LongBreakInterval: number;
 }
 
+/**
+ * The bounds of every setting (each length in minutes, and the interval): what the
+ * settings dialog accepts and what a stored value may hold.
+ */
+export const MIN_SETTING = 1;
+export const MAX_SETTING = 90;
+
 export interface CounterState {
   autoStartBreaks: boolean;
   autoStartPomodoros: boolean;

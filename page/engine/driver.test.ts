@@ -6,15 +6,7 @@ import { createFakePorts } from "../platform/fakes";
 import type { FakePorts } from "../platform/fakes";
 import type { Task } from "../tasks/task-types";
 import type { SettingsValues } from "./counter-types";
-
-const DEFAULTS: SettingsValues = {
-  pomodoro: 25,
-  shortBreak: 5,
-  longBreak: 15,
-  longBreakInterval: 4,
-  autoStartPomodoros: false,
-  autoStartBreaks: false,
-};
+import { DEFAULT_SETTINGS } from "./settings-fixture";
 
 function task(name: string, id = `id-${name}`): Task {
   return { id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 };
@@ -26,7 +18,7 @@ function oneMinuteApp(settings: Partial<SettingsValues> = {}): { app: App; ports
   const app = createApp(ports);
   app.start();
   app.counter.saveSettings({
-    ...DEFAULTS,
+    ...DEFAULT_SETTINGS,
     pomodoro: 1,
     shortBreak: 1,
     longBreak: 1,
@@ -118,7 +110,7 @@ describe("tick schedule", () => {
     };
     const app = createApp({ ...ports, clock });
     app.start();
-    app.counter.saveSettings({ ...DEFAULTS, pomodoro: 1, shortBreak: 1, longBreak: 1 });
+    app.counter.saveSettings({ ...DEFAULT_SETTINGS, pomodoro: 1, shortBreak: 1, longBreak: 1 });
     const ticks: number[] = [];
     app.runtime.subscribe(({ counter }) => {
       if (counter.elapsedSeconds > ticks.length) ticks.push(inner.now());

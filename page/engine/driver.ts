@@ -6,9 +6,8 @@
 // from elsewhere (editing a task mid-second) would otherwise add up and stretch every
 // period.
 import type { ClockPort } from "../platform/ports";
-import type { TaskOperations } from "../tasks/task-types";
-import type { CounterOperations } from "./counter-types";
-import type { Runtime } from "./runtime-types";
+import type { Runtime } from "../runtime/runtime-types";
+import type { CounterOperations, CounterView } from "./counter-types";
 
 export const TICK_MS = 1000;
 /**
@@ -24,12 +23,13 @@ export const MIN_TICK_GAP_MS = 500;
 export const MAX_CATCH_UP_MS = 1000;
 
 export function installCountdownDriver(
-  runtime: Runtime,
+  runtime: Runtime<{ counter: CounterView }>,
   counter: CounterOperations,
-  tasks: Pick<TaskOperations, "addTaskPomodoroCount">,
   clock: ClockPort,
-  step: (fn: () => void) => void,
+  /** Runs in the same response as the period's end, after `onFinish`. */
+  onPeriodEnd: () => void = () => {},
 ): void {
+  const step = (fn: () => void) => runtime.step(fn);
   // The run's schedule: when the next tick is due and when the last one fired. A run
   // begins on the first publish that shows the timer running after one that did not.
   let running = false;
@@ -58,7 +58,7 @@ export function installCountdownDriver(
   // No watch: the pending tick is cleared and armed again after every publish, so a
   // tick never applies to a record it has not seen; the deadline itself stays put.
   runtime.observe("driver", {
-    respond: ({ counter: record, tasks: taskState }) => {
+    respond: ({ counter: record }) => {
       if (!record.isRunning) {
         running = false;
         return;
@@ -70,9 +70,7 @@ export function installCountdownDriver(
       }
       if (record.isFinished) {
         counter.onFinish();
-        // Breaks credit the current task too.
-        const { id, name } = taskState.selectedTask;
-        if (name !== "") tasks.addTaskPomodoroCount(id);
+        onPeriodEnd();
       }
       const due = Math.max(deadline, lastTick + MIN_TICK_GAP_MS);
       // Never more than a second away, whatever the clock did since the deadline was set.

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { createApp } from "../app";
 import { createFakePorts } from "../platform/fakes";
+import { DEFAULT_SETTINGS } from "./settings-fixture";
 
 const DEFAULT_TEXTS = {
   timers: '{"Pomodoro":25,"Short Break":5,"Long Break":15,"LongBreakInterval":4}',
@@ -66,14 +67,7 @@ describe("settings persistence", () => {
   it("rewrites the same texts when the dialog is saved unchanged", () => {
     const { app, ports } = start();
     ports.storage.writes.length = 0;
-    app.counter.saveSettings({
-      pomodoro: 25,
-      shortBreak: 5,
-      longBreak: 15,
-      longBreakInterval: 4,
-      autoStartPomodoros: false,
-      autoStartBreaks: false,
-    });
+    app.counter.saveSettings({ ...DEFAULT_SETTINGS });
     expect(settingsWrites(ports.storage.writes)).toEqual(Object.entries(DEFAULT_TEXTS));
     expect(app.counter.get().formattedTime).toBe("25:00");
   });
@@ -221,14 +215,7 @@ describe("settings persistence", () => {
     ports.storage.failWrites = true;
     const app = createApp(ports);
     expect(() => app.start()).not.toThrow();
-    app.counter.saveSettings({
-      pomodoro: 1,
-      shortBreak: 5,
-      longBreak: 15,
-      longBreakInterval: 4,
-      autoStartPomodoros: false,
-      autoStartBreaks: false,
-    });
+    app.counter.saveSettings({ ...DEFAULT_SETTINGS, pomodoro: 1 });
     app.counter.toggleRun();
     ports.clock.advance(60_000);
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", pomodoroCount: 2 });

@@ -1,15 +1,15 @@
 // Keeps the timer lengths and the auto-start flags across restarts: the loader reads
 // them at start and after every change of mode, the saver writes them whenever they
 // change. Both respond last in a pass, the loader first.
+import type { Runtime } from "../runtime/runtime-types";
+import type { StoredValues } from "../runtime/stored-values";
+import { isPlainObject, parseJson } from "../runtime/stored-values";
 import type { CounterView, TimerSettings, Timers } from "./counter-types";
+import { MAX_SETTING, MIN_SETTING } from "./counter-types";
 import type { CounterAction } from "./counter-store";
-import type { Runtime } from "./runtime-types";
-import type { StoredValues } from "./stored-values";
-import { isPlainObject, parseJson } from "./stored-values";
 
 export const SETTINGS_KEYS = ["timers", "autoStartPomodoros", "autoStartBreaks"] as const;
 const TIMER_KEYS = ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"] as const;
-const MAX_SETTING = 90;
 
 /** The stored form: the four keys in this order, numbers, no white space. */
 export function timersText(timers: Timers): string {
@@ -31,7 +31,7 @@ function lengthValue(value: unknown): number | undefined {
         : undefined;
   // Only what the settings dialog accepts: a fraction or zero would make a period that
   // never ends, and a value past 90 would show as an invalid field that traps the dialog.
-  return number !== undefined && Number.isInteger(number) && number >= 1 && number <= MAX_SETTING
+  return number !== undefined && Number.isInteger(number) && number >= MIN_SETTING && number <= MAX_SETTING
     ? number
     : undefined;
 }
@@ -66,7 +66,7 @@ export interface SettingsReload {
 }
 
 export function installSettingsPersistence(
-  runtime: Runtime,
+  runtime: Runtime<{ counter: CounterView }>,
   dispatch: (action: CounterAction) => void,
   stored: StoredValues,
 ): SettingsReload {

@@ -5,6 +5,7 @@ import { createBrowserNotifications } from "./notifications";
 import type {
   ClockPort,
   DocumentPort,
+  FramesPort,
   LogPort,
   MessageBoxPort,
   Ports,
@@ -114,6 +115,14 @@ export function createBrowserDocument(): DocumentPort {
   };
 }
 
+export function createBrowserFrames(): FramesPort {
+  return {
+    now: () => performance.now(),
+    request: (callback) => requestAnimationFrame(callback),
+    cancel: (handle) => cancelAnimationFrame(handle),
+  };
+}
+
 export function createBrowserPorts(): Ports {
   return {
     clock: createBrowserClock(),
@@ -124,5 +133,6 @@ export function createBrowserPorts(): Ports {
     audio: createBrowserAudio(),
     notifications: createBrowserNotifications(),
     document: createBrowserDocument(),
+    frames: createBrowserFrames(),
   };
 }

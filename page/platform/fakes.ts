@@ -5,6 +5,7 @@ import type {
   AudioPort,
   ClockPort,
   DocumentPort,
+  FramesPort,
   LogPort,
   MessageBoxPort,
   NotificationPermission,
@@ -88,6 +89,39 @@ export function createFakeClock(start = 0): FakeClock {
       wallOffset = now - elapsed;
     },
     pending: () => timers.size,
+  };
+}
+
+export interface FakeFrames extends FramesPort {
+  /** Moves frame time on by `ms` and runs the callbacks requested so far, as one frame. */
+  frame(ms: number): void;
+  /** How many callbacks wait for the next frame. */
+  readonly pending: number;
+}
+
+export function createFakeFrames(): FakeFrames {
+  let time = 0;
+  let nextHandle = 1;
+  const callbacks = new Map<number, (time: number) => void>();
+  return {
+    now: () => time,
+    request(callback) {
+      const handle = nextHandle++;
+      callbacks.set(handle, callback);
+      return handle;
+    },
+    cancel(handle) {
+      callbacks.delete(handle);
+    },
+    frame(ms) {
+      time += ms;
+      const due = [...callbacks.values()];
+      callbacks.clear();
+      for (const callback of due) callback(time);
+    },
+    get pending() {
+      return callbacks.size;
+    },
   };
 }
 
@@ -222,6 +256,7 @@ export interface FakePorts extends Ports {
   audio: FakeAudio;
   notifications: FakeNotifications;
   document: FakeDocument;
+  frames: FakeFrames;
 }
 
 export interface FakePortsOptions {
@@ -314,5 +349,6 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     audio,
     notifications,
     document,
+    frames: createFakeFrames(),
   };
 }

@@ -60,6 +60,14 @@ export interface DocumentPort {
   setLeaveGuard(active: boolean): void;
 }
 
+/** Animation frames: views that animate request them only while something moves. */
+export interface FramesPort {
+  /** The time base of the frame callbacks, in milliseconds. */
+  now(): number;
+  request(callback: (time: number) => void): number;
+  cancel(handle: number): void;
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -69,4 +77,5 @@ export interface Ports {
   audio: AudioPort;
   notifications: NotificationPort;
   document: DocumentPort;
+  frames: FramesPort;
 }

@@ -1,11 +1,11 @@
 // Keeps the task list and the current task across restarts, and the planned total
 // up to date. All three observers belong to the Task store's slot.
-import type { Runtime } from "../engine/runtime-types";
-import type { StoredValues } from "../engine/stored-values";
-import { isPlainObject, parseJson } from "../engine/stored-values";
+import type { Runtime } from "../runtime/runtime-types";
+import type { StoredValues } from "../runtime/stored-values";
+import { isPlainObject, parseJson } from "../runtime/stored-values";
 import type { TaskAction } from "./task-store";
 import { totalPomodoros } from "./task-store";
-import type { Task } from "./task-types";
+import type { Task, TaskState } from "./task-types";
 import { EMPTY_TASK } from "./task-types";
 
 /** The stored form of one task: the five members in this order. */
@@ -71,8 +71,8 @@ export interface TaskReload {
   reload(): void;
 }
 
-export function installTaskObservers(
-  runtime: Runtime,
+export function installTaskPersistence(
+  runtime: Runtime<{ tasks: TaskState }>,
   dispatch: (action: TaskAction) => void,
   stored: StoredValues,
 ): TaskReload {

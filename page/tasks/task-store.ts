@@ -1,6 +1,6 @@
 // The Task store: the task list, the current task, the add-card flag and the
 // planned total, changed only through the actions below.
-import type { AnyAction } from "../engine/runtime";
+import type { AnyAction } from "../runtime/runtime-types";
 import type { RandomPort } from "../platform/ports";
 import type { Task, TaskOperations, TaskState } from "./task-types";
 import { EMPTY_TASK } from "./task-types";

@@ -2,9 +2,7 @@ import { createContext } from "preact";
 import { useContext, useEffect, useRef, useState } from "preact/hooks";
 
 import type { App } from "../app-types";
-import type { CounterView } from "../engine/counter-types";
-import type { Snapshot } from "../engine/runtime-types";
-import type { TaskState } from "../tasks/task-types";
+import type { Snapshot } from "../app-types";
 
 export const AppContext = createContext<App | null>(null);
 
@@ -50,17 +48,4 @@ export function useSelected<T>(select: (snapshot: Snapshot) => T): T {
     return app.runtime.subscribe(check);
   }, [app]);
   return selected;
-}
-
-/** The records as last published; re-renders after every publish. */
-export function useSnapshot(): Snapshot {
-  return useSelected((snapshot) => snapshot);
-}
-
-export function useCounter(): CounterView {
-  return useSelected((snapshot) => snapshot.counter);
-}
-
-export function useTasks(): TaskState {
-  return useSelected((snapshot) => snapshot.tasks);
 }

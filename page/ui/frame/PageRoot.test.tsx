@@ -1,39 +1,12 @@
 // @vitest-environment happy-dom
-import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { createApp } from "../../app";
-import { createFakePorts } from "../../platform/fakes";
-import { AppContext } from "../hooks";
 import { PageRoot } from "../PageRoot";
+import { mountApp } from "../test-mount";
 import { installPageObservers } from "./install";
 
-let root: HTMLElement | undefined;
-
-afterEach(() => {
-  if (root) act(() => render(null, root!));
-  root?.remove();
-  root = undefined;
-});
-
-async function mountPage() {
-  const ports = createFakePorts();
-  const app = createApp(ports);
-  installPageObservers(app);
-  app.start();
-  root = document.createElement("div");
-  document.body.append(root);
-  await act(() => {
-    render(
-      <AppContext.Provider value={app}>
-        <PageRoot />
-      </AppContext.Provider>,
-      root!,
-    );
-  });
-  return { app, ports };
-}
+const mountPage = () => mountApp(<PageRoot />, { install: installPageObservers });
 
 const overlay = () => document.querySelector(".loading-overlay")!;
 

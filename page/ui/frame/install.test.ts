@@ -5,6 +5,7 @@ import { createFakePorts } from "../../platform/fakes";
 import type { Task } from "../../tasks/task-types";
 import { installPageObservers } from "./install";
 import { pageLoading } from "./loading";
+import { DEFAULT_SETTINGS } from "../../engine/settings-fixture";
 
 const essay: Task = {
   id: "7b1c",
@@ -42,14 +43,7 @@ describe("document title", () => {
     loading.finish();
     // With an interval of 1 every focus period is followed by the long break.
     if (mode === "Long Break") {
-      app.counter.saveSettings({
-        pomodoro: 25,
-        shortBreak: 5,
-        longBreak: 15,
-        longBreakInterval: 1,
-        autoStartPomodoros: false,
-        autoStartBreaks: false,
-      });
+      app.counter.saveSettings({ ...DEFAULT_SETTINGS, longBreakInterval: 1 });
     }
     if (mode !== "Pomodoro") app.counter.skip();
     expect(app.counter.get().mode).toBe(mode);

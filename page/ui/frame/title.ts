@@ -1,4 +1,4 @@
-import type { Snapshot } from "../../engine/runtime-types";
+import type { Snapshot } from "../../app-types";
 
 export const LOADING_TITLE = "Fokusari";
 

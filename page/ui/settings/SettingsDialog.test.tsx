@@ -10,6 +10,7 @@ import type { SettingsValues } from "../../engine/counter-types";
 import { createFakePorts, type FakePorts } from "../../platform/fakes";
 import { AppContext } from "../hooks";
 import { SettingsDialog } from "./SettingsDialog";
+import { DEFAULT_SETTINGS } from "../../engine/settings-fixture";
 
 let host: HTMLElement;
 let app: App;
@@ -94,15 +95,6 @@ function pressAndRelease(down: Element, up: Element) {
   });
 }
 
-const defaults: SettingsValues = {
-  pomodoro: 25,
-  shortBreak: 5,
-  longBreak: 15,
-  longBreakInterval: 4,
-  autoStartPomodoros: false,
-  autoStartBreaks: false,
-};
-
 describe("settings dialog", () => {
   it("opens with the store's values and the focus on the close button", () => {
     mount({
@@ -126,7 +118,7 @@ describe("settings dialog", () => {
     act(() => (document.activeElement as HTMLButtonElement).click());
     expect(closes).toBe(1);
     expect(isOpen()).toBe(false);
-    expect(saved).toEqual([defaults]);
+    expect(saved).toEqual([DEFAULT_SETTINGS]);
     expect(document.activeElement?.id).toBe("menu");
     // The submitted fields by name, as the form held them.
     expect(ports.log.infos).toEqual([
@@ -164,7 +156,7 @@ describe("settings dialog", () => {
     type("Short Break", "5");
     escape();
     expect(isOpen()).toBe(false);
-    expect(saved).toEqual([{ ...defaults, pomodoro: 30 }]);
+    expect(saved).toEqual([{ ...DEFAULT_SETTINGS, pomodoro: 30 }]);
   });
 
   it.each([
@@ -193,7 +185,9 @@ describe("settings dialog", () => {
     type("Long Break", "4.0");
     type("LongBreakInterval", "1");
     escape();
-    expect(saved).toEqual([{ ...defaults, pomodoro: 90, shortBreak: 5, longBreak: 4, longBreakInterval: 1 }]);
+    expect(saved).toEqual([
+      { ...DEFAULT_SETTINGS, pomodoro: 90, shortBreak: 5, longBreak: 4, longBreakInterval: 1 },
+    ]);
   });
 
   it("hands over a stepped value when Escape follows at once", () => {
@@ -207,7 +201,7 @@ describe("settings dialog", () => {
         new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }),
       );
     });
-    expect(saved).toEqual([{ ...defaults, shortBreak: 6 }]);
+    expect(saved).toEqual([{ ...DEFAULT_SETTINGS, shortBreak: 6 }]);
   });
 
   it("repeats a held stepper after 300 ms, then every 50 ms", () => {
@@ -223,7 +217,7 @@ describe("settings dialog", () => {
     expect(field("Long Break").value).toBe("14");
     act(() => ports.clock.advance(299));
     expect(field("Long Break").value).toBe("14");
-    act(() => ports.clock.advance(51));
+    act(() => ports.clock.advance(1));
     expect(field("Long Break").value).toBe("13");
     act(() => ports.clock.advance(100));
     expect(field("Long Break").value).toBe("11");
@@ -262,7 +256,7 @@ describe("settings dialog", () => {
     expect(isOpen()).toBe(true);
     pressAndRelease(dialog(), dialog());
     expect(isOpen()).toBe(false);
-    expect(saved).toEqual([{ ...defaults, autoStartBreaks: true }]);
+    expect(saved).toEqual([{ ...DEFAULT_SETTINGS, autoStartBreaks: true }]);
   });
 
   it("starts again from the store at the next opening", () => {

@@ -1,12 +1,10 @@
 import type { CounterState, SettingsValues } from "../../engine/counter-types";
-import { wholeNumberIn } from "../widgets/numberText";
+import { MAX_SETTING, MIN_SETTING } from "../../engine/counter-types";
+import { wholeNumberIn } from "../widgets/number-text";
 
 /** The number fields, in the order invalid ones are visited. */
 export const NUMBER_FIELDS = ["Pomodoro", "Short Break", "Long Break", "LongBreakInterval"] as const;
 export type NumberFieldName = (typeof NUMBER_FIELDS)[number];
-
-export const MIN_MINUTES = 1;
-export const MAX_MINUTES = 90;
 
 export interface SettingsForm {
   texts: Record<NumberFieldName, string>;
@@ -29,7 +27,7 @@ export function formFromCounter(counter: CounterState): SettingsForm {
 }
 
 export function isFieldValid(text: string): boolean {
-  return wholeNumberIn(text, MIN_MINUTES, MAX_MINUTES) !== null;
+  return wholeNumberIn(text, MIN_SETTING, MAX_SETTING) !== null;
 }
 
 export type FormCheck = { ok: true; values: SettingsValues } | { ok: false; invalid: NumberFieldName[] };
@@ -38,7 +36,7 @@ export type FormCheck = { ok: true; values: SettingsValues } | { ok: false; inva
 export function checkForm(form: SettingsForm): FormCheck {
   const invalid = NUMBER_FIELDS.filter((name) => !isFieldValid(form.texts[name]));
   if (invalid.length > 0) return { ok: false, invalid };
-  const number = (name: NumberFieldName) => wholeNumberIn(form.texts[name], MIN_MINUTES, MAX_MINUTES) ?? 0;
+  const number = (name: NumberFieldName) => wholeNumberIn(form.texts[name], MIN_SETTING, MAX_SETTING) ?? 0;
   return {
     ok: true,
     values: {

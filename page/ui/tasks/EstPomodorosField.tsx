@@ -1,8 +1,8 @@
 import type { JSX } from "preact";
-import { useEffect, useId, useRef, useState } from "preact/hooks";
+import { useId, useRef, useState } from "preact/hooks";
 
-import type { TimerHandle } from "../../platform/ports";
 import { useApp } from "../hooks";
+import { useHoldRepeat } from "../widgets/hold-repeat";
 import {
   MAX_ESTIMATE,
   MIN_ESTIMATE,
@@ -14,9 +14,6 @@ import {
   stepText,
 } from "./estimate";
 import "./EstPomodorosField.css";
-
-const REPEAT_DELAY_MS = 300;
-const REPEAT_EVERY_MS = 50;
 
 /** A stepper press must not take the focus away from the field (that would rewrite it). */
 const keepFocus = (event: MouseEvent) => event.preventDefault();
@@ -32,7 +29,8 @@ export function EstPomodorosField({
   estimatedPomodoros,
   onEstimatedPomodorosChange,
 }: EstPomodorosFieldProps) {
-  const { clock } = useApp().ports;
+  const { frames } = useApp().ports;
+  const repeat = useHoldRepeat();
   const id = useId();
   const [text, setTextState] = useState(() =>
     Number.isFinite(estimatedPomodoros) ? String(estimatedPomodoros) : "",
@@ -42,7 +40,6 @@ export function EstPomodorosField({
   const inputRef = useRef<HTMLInputElement>(null);
   const onChangeRef = useRef(onEstimatedPomodorosChange);
   onChangeRef.current = onEstimatedPomodorosChange;
-  const repeat = useRef<{ timeout?: TimerHandle; interval?: TimerHandle }>({});
 
   const change = (next: string, report = true) => {
     if (next === textRef.current) return;
@@ -55,13 +52,7 @@ export function EstPomodorosField({
   const atMax = value !== null && value >= MAX_ESTIMATE;
   const atMin = value !== null && value <= MIN_ESTIMATE;
 
-  const stopRepeat = () => {
-    const { timeout, interval } = repeat.current;
-    if (timeout !== undefined) clock.clearTimeout(timeout);
-    if (interval !== undefined) clock.clearInterval(interval);
-    repeat.current = {};
-  };
-  useEffect(() => stopRepeat, []);
+  const stopRepeat = repeat.stop;
 
   const step = (delta: number) => change(stepText(textRef.current, delta));
 
@@ -132,19 +123,14 @@ export function EstPomodorosField({
     if (event.button !== 0) return;
     // Keep the focus where it is until the next frame puts it into the field.
     event.preventDefault();
-    stopRepeat();
     step(delta);
-    requestAnimationFrame(() => inputRef.current?.focus());
-    const again = () => {
+    frames.request(() => inputRef.current?.focus());
+    // Stops at the bound, where the stepper is disabled and gets no pointerup.
+    repeat.start(() => {
       step(delta);
       const reading = numericValue(textRef.current);
-      if (reading !== null && (delta > 0 ? reading >= MAX_ESTIMATE : reading <= MIN_ESTIMATE)) stopRepeat();
-    };
-    repeat.current.timeout = clock.setTimeout(() => {
-      repeat.current.timeout = undefined;
-      repeat.current.interval = clock.setInterval(again, REPEAT_EVERY_MS);
-      again();
-    }, REPEAT_DELAY_MS);
+      return reading === null || (delta > 0 ? reading < MAX_ESTIMATE : reading > MIN_ESTIMATE);
+    });
   };
 
   return (

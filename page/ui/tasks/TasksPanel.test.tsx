@@ -3,41 +3,17 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createApp } from "../../app";
-import type { App } from "../../app-types";
-import { createFakePorts } from "../../platform/fakes";
 import type { Task } from "../../tasks/task-types";
-import { AppContext } from "../hooks";
+import { mountApp } from "../test-mount";
 import { OVERSCAN_PX, ROW_ESTIMATE_PX as ROW, WINDOW_FROM } from "./row-window";
 import { MENU_CLOSE_MS } from "./TaskOptionsMenu";
 import { TasksPanel } from "./TasksPanel";
-
-let root: HTMLElement | undefined;
-
-afterEach(() => {
-  if (root) render(null, root);
-  root?.remove();
-  root = undefined;
-});
 
 async function mount(options: { now?: number; tasks?: Task[]; selected?: Task } = {}) {
   const storage: Record<string, string> = {};
   if (options.tasks) storage.tasks = JSON.stringify(options.tasks);
   if (options.selected) storage.selectedTask = JSON.stringify(options.selected);
-  const ports = createFakePorts({ now: options.now, storage });
-  const app: App = createApp(ports);
-  app.start();
-  root = document.createElement("div");
-  document.body.append(root);
-  await act(() => {
-    render(
-      <AppContext.Provider value={app}>
-        <TasksPanel />
-      </AppContext.Provider>,
-      root!,
-    );
-  });
-  return { app, ports, root };
+  return mountApp(<TasksPanel />, { now: options.now, storage });
 }
 
 function task(id: string, name: string, estimatedPomodoros = 1, more: Partial<Task> = {}): Task {
@@ -544,12 +520,12 @@ describe("a list longer than WINDOW_FROM", () => {
       .map((i) => i + 1);
 
   it("draws whole lists up to WINDOW_FROM tasks as always, and only some rows past that", async () => {
-    await mount({ tasks: many(WINDOW_FROM) });
+    const { root } = await mount({ tasks: many(WINDOW_FROM) });
     expect(listItems()).toHaveLength(WINDOW_FROM);
     expect(document.querySelector("[aria-setsize], [aria-posinset]")).toBeNull();
     expect(spacers()).toEqual([]);
-    render(null, root!);
-    root!.remove();
+    act(() => render(null, root));
+    root.remove();
 
     await mount({ tasks: many(WINDOW_FROM + 1) });
     expect(listItems().length).toBeLessThan(WINDOW_FROM);

@@ -7,7 +7,7 @@ import { AddTaskCard } from "./AddTaskCard";
 import { TaskOptionsMenu } from "./TaskOptionsMenu";
 import { TaskRow } from "./TaskRow";
 import { TasksSummary } from "./TasksSummary";
-import { useRowWindow } from "./useRowWindow";
+import { useRowWindow } from "./use-row-window";
 import "./TasksPanel.css";
 
 /** The task list with its header, the add card and the summary line. */

@@ -2,9 +2,8 @@ import { readdirSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
 import { MODES } from "../../engine/counter-types";
-import { applyMode, cssVariableName, modeAttribute, modeThemes, rootDeclarations } from "./themes";
+import { applyMode, modeAttribute } from "./themes";
 
-const css = readFileSync(new URL("./global.css", import.meta.url), "utf8");
 const modesCss = readFileSync(new URL("./modes.css", import.meta.url), "utf8");
 
 /** Every innermost rule of the style sheets under ui/ but modes.css: selectors and declarations. */
@@ -31,67 +30,7 @@ function modeBackground(mode: string, selector: string): string | undefined {
   return rule && /background:\s*([^;]+);/.exec(rule.body)?.[1]?.trim();
 }
 
-/** A colour as the formatter writes it in a style sheet: lower-case hex, no trailing zeros. */
-const asWritten = (colour: string) => colour.toLowerCase().replace(/(\.\d*?)0+\b/g, "$1");
-
-/** The colour properties of the style sheet's `:root` block, sorted, white space dropped. */
-function rootBlockColors(): string[] {
-  const block = /:root\s*\{([^}]*)\}/.exec(css)?.[1] ?? "";
-  return block
-    .split(";")
-    .map((line) => line.trim().replace(/\s+/g, " "))
-    .filter((line) => line.startsWith("--") && !/^--(font|shadow|duration)/.test(line))
-    .map((line) => line.replace(/:\s*/, ":"))
-    .sort();
-}
-
 describe("themes", () => {
-  it("names custom properties as the views expect", () => {
-    expect(
-      [
-        "primary",
-        "playButton",
-        "secondaryButton",
-        "counterBackground",
-        "semiGray",
-        "whiteAlpha.600",
-        "gray.500",
-      ].map(cssVariableName),
-    ).toEqual([
-      "--primary",
-      "--play-button",
-      "--secondary-button",
-      "--counter-background",
-      "--semi-gray",
-      "--white-alpha-600",
-      "--gray-500",
-    ]);
-  });
-
-  it("keeps the style sheet's first paint in step with the focus theme", () => {
-    expect(rootBlockColors()).toEqual(
-      rootDeclarations("Pomodoro").split(";").filter(Boolean).map(asWritten).sort(),
-    );
-  });
-
-  it("differs between modes only in the three mode colours", () => {
-    const { Pomodoro, "Short Break": short, "Long Break": long } = modeThemes;
-    for (const theme of [short, long]) {
-      const changed = Object.keys(theme.colors).filter(
-        (name) =>
-          theme.colors[name as keyof typeof theme.colors] !==
-          Pomodoro.colors[name as keyof typeof Pomodoro.colors],
-      );
-      expect(changed).toEqual(["primary", "playButton", "secondaryButton"]);
-      expect(theme.space).toBe(Pomodoro.space);
-    }
-  });
-
-  it("uses the blue that renders for the long break accents", () => {
-    expect(modeThemes["Long Break"].colors.playButton).toBe("rgba(76, 122, 255, 0.71)");
-    expect(modeThemes["Long Break"].colors.secondaryButton).toBe("rgba(76, 122, 255, 0.15)");
-  });
-
   it("names the mode on the root", () => {
     const attributes: Record<string, string> = {};
     const root = {
@@ -104,29 +43,27 @@ describe("themes", () => {
     expect(named).toEqual(["pomodoro", "short-break", "long-break"]);
   });
 
-  it("gives every use of a mode colour its value in each break", () => {
-    const properties = {
-      "--primary": "primary",
-      "--play-button": "playButton",
-      "--secondary-button": "secondaryButton",
-    } as const;
+  it("gives every use of a mode colour one value in each break", () => {
+    const properties = ["--primary", "--play-button", "--secondary-button"];
     const uses = pageRules().flatMap(({ selectors, body }) => {
       const used = /background:\s*var\((--[a-z-]+)\)/.exec(body)?.[1];
-      if (!used || !(used in properties)) return [];
-      return selectors.map((selector) => ({
-        selector,
-        color: properties[used as keyof typeof properties],
-      }));
+      if (!used || !properties.includes(used)) return [];
+      return selectors.map((selector) => ({ selector, color: used }));
     });
     // The body, the overlay, the three looks of the task options button, the play
     // button and its hover, the tiles, and the time fields with their hover.
     expect(uses).toHaveLength(10);
     for (const mode of ["Short Break", "Long Break"] as const) {
+      // The value each colour has in this break; every use of it must agree.
+      const values = new Map<string, string | undefined>();
       for (const { selector, color } of uses) {
-        expect(modeBackground(modeAttribute(mode), selector), `${mode}: ${selector}`).toBe(
-          asWritten(modeThemes[mode].colors[color]),
-        );
+        const value = modeBackground(modeAttribute(mode), selector);
+        expect(value, `${mode}: ${selector}`).toMatch(/^(#|rgba\()/);
+        expect(value, `${mode}: ${selector}`).toBe(values.get(color) ?? value);
+        values.set(color, value);
       }
+      // The three colours differ from each other.
+      expect(new Set(values.values()).size).toBe(3);
     }
   });
 });

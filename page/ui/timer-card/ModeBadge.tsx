@@ -1,8 +1,8 @@
-import { useContext, useEffect, useReducer, useRef, useState } from "preact/hooks";
+import { useEffect, useReducer, useRef, useState } from "preact/hooks";
 
 import type { Mode } from "../../engine/counter-types";
+import { useApp } from "../hooks";
 import { Icon } from "../icons";
-import { FramesContext } from "../spring/frames";
 import { BadgeTransition } from "./badge-transition";
 
 /**
@@ -10,7 +10,7 @@ import { BadgeTransition } from "./badge-transition";
  * while the new one fades in; frames are requested only while something moves.
  */
 export function ModeBadge({ mode }: { mode: Mode }) {
-  const frames = useContext(FramesContext);
+  const { frames } = useApp().ports;
   const [transition] = useState(() => new BadgeTransition());
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const loop = useRef<{ handle: number | null; last: number }>({ handle: null, last: 0 });

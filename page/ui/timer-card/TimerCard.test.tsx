@@ -9,8 +9,6 @@ import type { Mode, Timers } from "../../engine/counter-types";
 import { createFakePorts, type FakePorts } from "../../platform/fakes";
 import { EMPTY_TASK, type Task, type TaskState } from "../../tasks/task-types";
 import { AppContext } from "../hooks";
-import { manualFrames } from "../spring/fake-frames";
-import { FramesContext } from "../spring/frames";
 import { progressPercent } from "./ProgressBar";
 import { StatusLine, statusMessage } from "./StatusLine";
 import { TimerCard } from "./TimerCard";
@@ -18,22 +16,20 @@ import { TimerCard } from "./TimerCard";
 let host: HTMLElement;
 let app: App;
 let ports: FakePorts;
-let frames: ReturnType<typeof manualFrames>;
+let frames: FakePorts["frames"];
 
 function mount() {
   ports = createFakePorts();
   app = createApp(ports);
   app.start();
-  frames = manualFrames();
+  frames = ports.frames;
   host = document.createElement("div");
   document.body.appendChild(host);
   act(() =>
     render(
       <AppContext.Provider value={app}>
-        <FramesContext.Provider value={frames}>
-          <TimerCard />
-          <StatusLine />
-        </FramesContext.Provider>
+        <TimerCard />
+        <StatusLine />
       </AppContext.Provider>,
       host,
     ),

@@ -1,12 +1,9 @@
 import type { Ref } from "preact";
-import { useEffect, useRef } from "preact/hooks";
+import { useRef } from "preact/hooks";
 
-import { useClock } from "./clock";
-import { filterTyped, parseNumberText, rewriteOnBlur, stepText } from "./numberText";
+import { useHoldRepeat } from "./hold-repeat";
+import { filterTyped, parseNumberText, rewriteOnBlur, stepText } from "./number-text";
 import "./widgets.css";
-
-const REPEAT_DELAY_MS = 300;
-const REPEAT_EVERY_MS = 50;
 
 export interface NumberFieldProps {
   id: string;
@@ -25,14 +22,13 @@ export interface NumberFieldProps {
  * held, repeats; Up and Down step by 1, by 10 with Shift.
  */
 export function NumberField(props: NumberFieldProps) {
-  const clock = useClock();
+  const repeat = useHoldRepeat();
   // The latest text, ahead of the next render, so held steppers accumulate.
   const textRef = useRef(props.value);
   textRef.current = props.value;
   const onChangeRef = useRef(props.onChange);
   onChangeRef.current = props.onChange;
   const ownInput = useRef<HTMLInputElement | null>(null);
-  const repeat = useRef<{ delay?: number; every?: number }>({});
 
   const change = (text: string) => {
     if (text === textRef.current) return;
@@ -41,24 +37,15 @@ export function NumberField(props: NumberFieldProps) {
   };
   const step = (by: number) => change(stepText(textRef.current, by));
 
-  const stopRepeat = () => {
-    const { delay, every } = repeat.current;
-    if (delay !== undefined) clock.clearTimeout(delay);
-    if (every !== undefined) clock.clearInterval(every);
-    repeat.current = {};
-  };
-  useEffect(() => stopRepeat, []);
+  const stopRepeat = repeat.stop;
 
   const startStepping = (by: number) => (event: PointerEvent) => {
     if (event.button !== 0) return;
     // Keep the focus in the text so the field keeps its focused look.
     event.preventDefault();
     ownInput.current?.focus();
-    stopRepeat();
     step(by);
-    repeat.current.delay = clock.setTimeout(() => {
-      repeat.current.every = clock.setInterval(() => step(by), REPEAT_EVERY_MS);
-    }, REPEAT_DELAY_MS);
+    repeat.start(() => step(by));
   };
 
   const setInput = (element: HTMLInputElement | null) => {

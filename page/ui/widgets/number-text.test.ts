@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { filterTyped, parseNumberText, rewriteOnBlur, stepText, wholeNumberIn } from "./numberText";
+import { filterTyped, parseNumberText, rewriteOnBlur, stepText, wholeNumberIn } from "./number-text";
 
 describe("number field text", () => {
   it.each([

@@ -5,19 +5,7 @@
 // dispatch order, every store whose record changed publishes once, and the observers
 // respond in slot order. Dispatches made by that pass form the next step.
 import type { LogPort } from "../platform/ports";
-import type { Observer, ObserverSlot, Runtime, Snapshot } from "./runtime-types";
-import { OBSERVER_SLOTS } from "./runtime-types";
-
-export type StoreName = "counter" | "tasks";
-
-/** Any action of either store; the reducers narrow it by its type string. */
-export interface AnyAction {
-  type: string;
-  payload?: unknown;
-}
-
-/** A pure reducer: returns the same record for an action it does not know. */
-export type Reducer<S> = (state: S, action: AnyAction) => S;
+import type { AnyAction, Observer, Reducer, Runtime } from "./runtime-types";
 
 export interface StoreSpec<S, V> {
   initial: S;
@@ -26,10 +14,12 @@ export interface StoreSpec<S, V> {
   view(state: S): V;
 }
 
-export interface Kernel extends Runtime {
-  dispatch(store: StoreName, action: AnyAction): void;
-  /** Runs `fn` as one step; inside a running step it simply joins that step. */
-  step<T>(fn: () => T): T;
+/** One store spec for each member of the published records `P`. */
+export type StoreSpecs<P> = { [K in keyof P]: StoreSpec<unknown, P[K]> };
+
+/** The runtime as its owner sees it: views and observers get only `Runtime`. */
+export interface StepRuntime<P, Slot extends string = string> extends Runtime<P, Slot> {
+  dispatch(store: keyof P, action: AnyAction): void;
   /** The start pass: every observer registered so far responds once. */
   start(): void;
   readonly started: boolean;
@@ -39,9 +29,9 @@ export interface Kernel extends Runtime {
 // rather than freeze the page.
 export const MAX_STEPS_PER_EVENT = 1000;
 
-interface Entry {
+interface EntryOf<P> {
   slot: number;
-  observer: Observer;
+  observer: Observer<P>;
   watched: readonly unknown[] | undefined;
   cleanup: (() => void) | undefined;
   /** Registered before start: waits for the start pass. */
@@ -53,23 +43,23 @@ function sameValues(a: readonly unknown[] | undefined, b: readonly unknown[]): b
   return a.every((value, i) => Object.is(value, b[i]));
 }
 
-export function createKernel(
-  stores: {
-    counter: StoreSpec<unknown, Snapshot["counter"]>;
-    tasks: StoreSpec<unknown, Snapshot["tasks"]>;
-  },
+/**
+ * The runtime over the given stores. Observers respond in the order of `slots`; within
+ * a slot, in the order they were registered.
+ */
+export function createStepRuntime<P extends object, Slot extends string>(
+  stores: StoreSpecs<P>,
+  slots: readonly Slot[],
   log: LogPort,
-): Kernel {
-  const states: Record<StoreName, unknown> = {
-    counter: stores.counter.initial,
-    tasks: stores.tasks.initial,
-  };
-  let published: Snapshot = {
-    counter: stores.counter.view(states.counter),
-    tasks: stores.tasks.view(states.tasks),
-  };
+): StepRuntime<P, Slot> {
+  type Snapshot = P;
+  type Entry = EntryOf<P>;
+  const names = Object.keys(stores) as Array<keyof P>;
+  const states = new Map<keyof P, unknown>(names.map((name) => [name, stores[name].initial]));
+  const viewOf = (name: keyof P) => stores[name].view(states.get(name));
+  let published = Object.fromEntries(names.map((name) => [name, viewOf(name)])) as Snapshot;
 
-  const queue: Array<{ store: StoreName; action: AnyAction }> = [];
+  const queue: Array<{ store: keyof P; action: AnyAction }> = [];
   const entries: Entry[] = [];
   const listeners = new Set<(snapshot: Snapshot) => void>();
   let inStep = false;
@@ -128,20 +118,20 @@ export function createKernel(
   /** Applies the queued actions; true when a store published. */
   function applyQueued(): boolean {
     const actions = queue.splice(0);
-    const changed = new Set<StoreName>();
+    const changed = new Set<keyof P>();
     for (const { store, action } of actions) {
-      const before = states[store];
+      const before = states.get(store);
       const after = stores[store].reduce(before, action);
       if (after !== before) {
-        states[store] = after;
+        states.set(store, after);
         changed.add(store);
       }
     }
     if (changed.size === 0) return false;
-    published = {
-      counter: changed.has("counter") ? stores.counter.view(states.counter) : published.counter,
-      tasks: changed.has("tasks") ? stores.tasks.view(states.tasks) : published.tasks,
-    };
+    // A store that did not change keeps its published record (same identity).
+    const next = { ...published };
+    for (const name of changed) next[name] = viewOf(name);
+    published = next;
     return true;
   }
 
@@ -201,8 +191,8 @@ export function createKernel(
       started = true;
       step(() => pass(published, true));
     },
-    observe(slot: ObserverSlot, observer: Observer) {
-      const slotIndex = OBSERVER_SLOTS.indexOf(slot);
+    observe(slot: Slot, observer: Observer<Snapshot>) {
+      const slotIndex = slots.indexOf(slot);
       if (slotIndex < 0) throw new Error(`unknown observer slot ${String(slot)}`);
       const entry: Entry = {
         slot: slotIndex,

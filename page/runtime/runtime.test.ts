@@ -1,18 +1,21 @@
 import { describe, expect, it } from "vitest";
 
+// The runtime over the page's own two stores: their reducers make the cases read
+// as the page's steps do.
 import { createApp } from "../app";
+import { OBSERVER_SLOTS } from "../app-types";
+import type { Snapshot } from "../app-types";
+import { INITIAL_COUNTER, counterReducer, counterView } from "../engine/counter-store";
+import type { CounterState } from "../engine/counter-types";
 import { createFakePorts } from "../platform/fakes";
-import { createKernel } from "./runtime";
-import type { Snapshot } from "./runtime-types";
-import { INITIAL_COUNTER, counterReducer, counterView } from "./counter-store";
 import { INITIAL_TASKS, taskReducer } from "../tasks/task-store";
-import type { CounterState } from "./counter-types";
 import type { TaskState } from "../tasks/task-types";
+import { createStepRuntime } from "./runtime";
 
-/** A kernel over the real reducers with no observers of its own. */
-function bareKernel() {
+/** A runtime over the real reducers with no observers of its own. */
+function bareRuntime() {
   const ports = createFakePorts();
-  const kernel = createKernel(
+  const runtime = createStepRuntime<Snapshot, (typeof OBSERVER_SLOTS)[number]>(
     {
       counter: {
         initial: INITIAL_COUNTER,
@@ -25,26 +28,27 @@ function bareKernel() {
         view: (s) => s as TaskState,
       },
     },
+    OBSERVER_SLOTS,
     ports.log,
   );
-  return { kernel, ports };
+  return { runtime, ports };
 }
 
 describe("step runtime", () => {
   it("applies a step's actions in dispatch order and publishes each changed store once", () => {
-    const { kernel } = bareKernel();
-    kernel.start();
+    const { runtime } = bareRuntime();
+    runtime.start();
     const published: Snapshot[] = [];
-    kernel.subscribe((s) => published.push(s));
-    const before = kernel.snapshot();
-    kernel.step(() => {
-      kernel.dispatch("counter", { type: "[Counter] - Set Pomodoro timer", payload: 40 });
-      kernel.dispatch("tasks", { type: "[Task] - Toggle card" });
+    runtime.subscribe((s) => published.push(s));
+    const before = runtime.snapshot();
+    runtime.step(() => {
+      runtime.dispatch("counter", { type: "[Counter] - Set Pomodoro timer", payload: 40 });
+      runtime.dispatch("tasks", { type: "[Task] - Toggle card" });
       // Applied after the setter, so it sees the new length.
-      kernel.dispatch("counter", { type: "[Counter] - Update minutes", payload: "Pomodoro" });
-      kernel.dispatch("counter", { type: "[Counter] - Toggle run" });
+      runtime.dispatch("counter", { type: "[Counter] - Update minutes", payload: "Pomodoro" });
+      runtime.dispatch("counter", { type: "[Counter] - Toggle run" });
       // Nothing is applied before the step ends.
-      expect(kernel.snapshot()).toBe(before);
+      expect(runtime.snapshot()).toBe(before);
     });
     expect(published).toHaveLength(1);
     expect(published[0]!.counter).toMatchObject({ minutes: 40, isRunning: true });
@@ -52,23 +56,23 @@ describe("step runtime", () => {
   });
 
   it("keeps the untouched store's record and publishes nothing for unlisted actions", () => {
-    const { kernel } = bareKernel();
+    const { runtime } = bareRuntime();
     const responses: string[] = [];
-    kernel.observe("page", { respond: () => void responses.push("page") });
-    kernel.start();
+    runtime.observe("page", { respond: () => void responses.push("page") });
+    runtime.start();
     const published: Snapshot[] = [];
-    kernel.subscribe((s) => published.push(s));
-    const before = kernel.snapshot();
-    kernel.dispatch("counter", { type: "[Counter] - Explode" });
+    runtime.subscribe((s) => published.push(s));
+    const before = runtime.snapshot();
+    runtime.dispatch("counter", { type: "[Counter] - Explode" });
     expect(published).toEqual([]);
     expect(responses).toEqual(["page"]);
-    kernel.dispatch("tasks", { type: "[Task] - Toggle card" });
-    expect(kernel.snapshot().counter).toBe(before.counter);
+    runtime.dispatch("tasks", { type: "[Task] - Toggle card" });
+    expect(runtime.snapshot().counter).toBe(before.counter);
     expect(responses).toEqual(["page", "page"]);
   });
 
   it("runs observers in slot order, cleanups of all responders before any response", () => {
-    const { kernel } = bareKernel();
+    const { runtime } = bareRuntime();
     const log: string[] = [];
     const watcher = (name: string) => ({
       watch: ({ counter }: Snapshot) => [counter.isRunning],
@@ -78,18 +82,18 @@ describe("step runtime", () => {
       },
     });
     // Registered out of order on purpose.
-    kernel.observe("counterStore", watcher("counterStore"));
-    kernel.observe("driver", watcher("driver"));
-    kernel.observe("notificationCue", watcher("cue"));
-    kernel.observe("page", {
+    runtime.observe("counterStore", watcher("counterStore"));
+    runtime.observe("driver", watcher("driver"));
+    runtime.observe("notificationCue", watcher("cue"));
+    runtime.observe("page", {
       watch: ({ tasks }) => [tasks.isCardOpen],
       respond: () => void log.push("page"),
     });
-    kernel.start();
+    runtime.start();
     expect(log).toEqual(["cue responds", "driver responds", "page", "counterStore responds"]);
 
     log.length = 0;
-    kernel.dispatch("counter", { type: "[Counter] - Toggle run" });
+    runtime.dispatch("counter", { type: "[Counter] - Toggle run" });
     expect(log).toEqual([
       "cue cleans up",
       "driver cleans up",
@@ -101,35 +105,35 @@ describe("step runtime", () => {
 
     // A new record whose watched values are the same: nobody responds.
     log.length = 0;
-    kernel.dispatch("counter", { type: "[Counter] - Set isRunning", payload: true });
+    runtime.dispatch("counter", { type: "[Counter] - Set isRunning", payload: true });
     expect(log).toEqual([]);
   });
 
   it("runs dispatches of a pass as the next step, right after it", () => {
-    const { kernel } = bareKernel();
+    const { runtime } = bareRuntime();
     const seen: string[] = [];
-    kernel.observe("driver", {
+    runtime.observe("driver", {
       watch: ({ counter }) => [counter.isRunning],
       respond: ({ counter }) => {
         seen.push(`driver ${counter.isRunning}`);
-        if (counter.isRunning) kernel.dispatch("tasks", { type: "[Task] - Toggle card" });
+        if (counter.isRunning) runtime.dispatch("tasks", { type: "[Task] - Toggle card" });
       },
     });
-    kernel.observe("taskStore", {
+    runtime.observe("taskStore", {
       watch: ({ tasks }) => [tasks.isCardOpen],
       respond: ({ counter, tasks }) => void seen.push(`tasks ${tasks.isCardOpen} ${counter.isRunning}`),
     });
-    kernel.start();
+    runtime.start();
     seen.length = 0;
-    kernel.dispatch("counter", { type: "[Counter] - Toggle run" });
+    runtime.dispatch("counter", { type: "[Counter] - Toggle run" });
     expect(seen).toEqual(["driver true", "tasks true true"]);
   });
 
   it("makes an observer registered after start respond at once, and its removal clean up", () => {
-    const { kernel } = bareKernel();
-    kernel.start();
+    const { runtime } = bareRuntime();
+    runtime.start();
     const log: string[] = [];
-    const remove = kernel.observe("page", {
+    const remove = runtime.observe("page", {
       watch: ({ counter }) => [counter.mode],
       respond: ({ counter }) => {
         log.push(counter.mode);
@@ -139,22 +143,22 @@ describe("step runtime", () => {
     expect(log).toEqual(["Pomodoro"]);
     remove();
     expect(log).toEqual(["Pomodoro", "cleanup"]);
-    kernel.dispatch("counter", { type: "[Counter] - Change mode", payload: "Short Break" });
+    runtime.dispatch("counter", { type: "[Counter] - Change mode", payload: "Short Break" });
     expect(log).toEqual(["Pomodoro", "cleanup"]);
   });
 
   it("stops a runaway chain of steps with an error instead of freezing", () => {
-    const { kernel, ports } = bareKernel();
-    kernel.observe("page", {
+    const { runtime, ports } = bareRuntime();
+    runtime.observe("page", {
       watch: ({ tasks }) => [tasks.isCardOpen],
-      respond: () => kernel.dispatch("tasks", { type: "[Task] - Toggle card" }),
+      respond: () => runtime.dispatch("tasks", { type: "[Task] - Toggle card" }),
     });
-    kernel.start();
+    runtime.start();
     expect(ports.log.errors).toHaveLength(1);
     expect(String(ports.log.errors[0]![0])).toMatch(/steps in a row/);
     // Still usable afterwards.
-    kernel.dispatch("counter", { type: "[Counter] - Toggle run" });
-    expect(kernel.snapshot().counter.isRunning).toBe(true);
+    runtime.dispatch("counter", { type: "[Counter] - Toggle run" });
+    expect(runtime.snapshot().counter.isRunning).toBe(true);
   });
 
   it("logs a failing observer and lets the others and the clock go on", () => {

@@ -1,0 +1,29 @@
+// Ports that do nothing, for rendering the page's first state at build time: the app
+// is never started there, so nothing may be read, written, shown or scheduled.
+import type { Ports } from "./ports";
+
+export function createInertPorts(): Ports {
+  const nothing = () => {};
+  return {
+    clock: {
+      now: () => 0,
+      setTimeout: () => 0,
+      clearTimeout: nothing,
+      setInterval: () => 0,
+      clearInterval: nothing,
+    },
+    storage: { getItem: () => null, setItem: nothing, subscribe: () => nothing },
+    messageBox: { alert: nothing },
+    random: { uuid: () => "00000000-0000-4000-8000-000000000000" },
+    log: { info: nothing, warn: nothing, error: nothing },
+    audio: { load: () => ({ play: () => Promise.resolve() }) },
+    notifications: {
+      available: false,
+      permission: () => "default",
+      requestPermission: () => Promise.resolve("default"),
+      show: nothing,
+    },
+    document: { setTitle: nothing, setLeaveGuard: nothing },
+    frames: { now: () => 0, request: () => 0, cancel: nothing },
+  };
+}
