@@ -77,7 +77,7 @@ function startLongRun() {
   const ports = {
     ...fake,
     audio: clips,
-    document: { setTitle: () => void titles++, setLeaveGuard: () => undefined },
+    document: { ...fake.document, setTitle: () => void titles++ },
   };
 
   const app = createApp(ports);

@@ -4,6 +4,7 @@ import { createApp } from "../app";
 import type { App } from "../app-types";
 import { createFakePorts } from "../platform/fakes";
 import type { FakePorts } from "../platform/fakes";
+import { installNotificationCue } from "../cues/notification-cue";
 import type { Task } from "../tasks/task-types";
 import type { SettingsValues } from "./counter-types";
 import { DEFAULT_SETTINGS } from "./settings-fixture";
@@ -113,7 +114,7 @@ describe("tick schedule", () => {
     app.counter.saveSettings({ ...DEFAULT_SETTINGS, pomodoro: 1, shortBreak: 1, longBreak: 1 });
     const ticks: number[] = [];
     app.runtime.subscribe(({ counter }) => {
-      if (counter.elapsedSeconds > ticks.length) ticks.push(inner.now());
+      if (counter.elapsedSeconds > ticks.length) ticks.push(inner.monotonic());
     });
     return { app, clock: inner, ticks };
   }
@@ -145,7 +146,7 @@ describe("tick schedule", () => {
     const { app, ports } = oneMinuteApp();
     app.counter.toggleRun();
     ports.clock.advance(1500);
-    ports.clock.set(ports.clock.now() - 3_600_000);
+    ports.clock.set(ports.clock.wallTime() - 3_600_000);
     app.tasks.addTask(task("A"));
     ports.clock.advance(1000);
     expect(app.counter.get().formattedTime).toBe("00:58");
@@ -291,4 +292,86 @@ describe("end of a period", () => {
       pomodoroCount: 2,
     });
   });
+});
+
+// What the timer does across a suspend: it counts on from where it stood, making up at
+// most one second, whether the monotonic clock stood still through the sleep (sleep)
+// or counted through it, with every timer overdue at once on waking (freeze).
+describe("across a suspend", () => {
+  const HOUR = 3_600_000;
+
+  /** One-minute periods with auto-start, the cues and a current task; records each tick. */
+  function suspendApp() {
+    const { app, ports } = oneMinuteApp({ autoStartBreaks: true, autoStartPomodoros: true });
+    ports.notifications.currentPermission = "granted";
+    installNotificationCue(app);
+    app.tasks.addTask(task("Essay"));
+    const ticks: number[] = [];
+    app.runtime.subscribe(({ counter }) => {
+      if (counter.isRunning && counter.elapsedSeconds > 0) ticks.push(ports.clock.monotonic());
+    });
+    return { app, ports, ticks };
+  }
+
+  /** Ticks closer than 500 ms to the one before: a burst. */
+  const bursts = (ticks: number[]) => ticks.filter((at, i) => i > 0 && at - ticks[i - 1]! < 500);
+
+  it.each([
+    // The clock stood still: the second under way simply goes on.
+    ["sleep", "00:50", "00:45"],
+    // The overdue tick comes at once, and one second of the hour is counted.
+    ["freeze", "00:49", "00:43"],
+  ] as const)("mid-period (%s): counts on from where it stood", (how, onWaking, fiveSecondsLater) => {
+    const { app, ports, ticks } = suspendApp();
+    app.counter.toggleRun();
+    ports.clock.advance(10_400);
+    expect(app.counter.get().formattedTime).toBe("00:50");
+    ports.clock[how](HOUR);
+    ports.clock.advance(0);
+    expect(app.counter.get().formattedTime).toBe(onWaking);
+    ports.clock.advance(5000);
+    expect(app.counter.get().formattedTime).toBe(fiveSecondsLater);
+    expect(bursts(ticks)).toEqual([]);
+  });
+
+  it.each(["sleep", "freeze"] as const)(
+    "in the last second (%s): one period end, one notification, one credit",
+    (how) => {
+      const { app, ports } = suspendApp();
+      app.counter.toggleRun();
+      ports.clock.advance(59_500);
+      expect(app.counter.get().formattedTime).toBe("00:01");
+      ports.clock[how](HOUR);
+      ports.clock.advance(1000);
+      expect(app.counter.get()).toMatchObject({ mode: "Short Break", pomodoroCount: 2 });
+      ports.clock.advance(10_000);
+      expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: true });
+      expect(ports.notifications.shown.map((n) => n.options.body)).toEqual(["Time for a short break!"]);
+      expect(app.tasks.get().tasks[0]!.pomodoroCount).toBe(1);
+    },
+  );
+
+  it.each(["sleep", "freeze"] as const)(
+    "in the auto-start wait (%s): the next period starts once, on its own grid",
+    (how) => {
+      const { app, ports, ticks } = suspendApp();
+      app.counter.toggleRun();
+      ports.clock.advance(60_000);
+      expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false });
+      ports.clock.advance(400);
+      ports.clock[how](HOUR);
+      ports.clock.advance(0);
+      const startedAt = ports.clock.monotonic();
+      ports.clock.advance(1000);
+      expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: true });
+      ports.clock.advance(5000);
+      // Started once: six seconds of the break counted since it started, no more.
+      const since = ticks.filter((at) => at > startedAt);
+      expect(since.length).toBeGreaterThanOrEqual(5);
+      expect(since.length).toBeLessThanOrEqual(6);
+      expect(bursts(ticks)).toEqual([]);
+      expect(ports.notifications.shown).toHaveLength(1);
+      expect(app.tasks.get().tasks[0]!.pomodoroCount).toBe(1);
+    },
+  );
 });

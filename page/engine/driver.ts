@@ -37,7 +37,7 @@ export function installCountdownDriver(
   let lastTick = -Infinity;
 
   function tick(minutes: number, seconds: number): void {
-    const now = clock.now();
+    const now = clock.monotonic();
     // A tick never counts for more than one second of the grid: clamp what it made
     // up, and a clock seen earlier than the deadline restarts the grid here.
     deadline = Math.min(Math.max(deadline, now - MAX_CATCH_UP_MS), now) + TICK_MS;
@@ -65,7 +65,7 @@ export function installCountdownDriver(
       }
       if (!running) {
         running = true;
-        deadline = clock.now() + TICK_MS;
+        deadline = clock.monotonic() + TICK_MS;
         lastTick = -Infinity;
       }
       if (record.isFinished) {
@@ -74,7 +74,7 @@ export function installCountdownDriver(
       }
       const due = Math.max(deadline, lastTick + MIN_TICK_GAP_MS);
       // Never more than a second away, whatever the clock did since the deadline was set.
-      const delay = Math.min(TICK_MS, Math.max(0, due - clock.now()));
+      const delay = Math.min(TICK_MS, Math.max(0, due - clock.monotonic()));
       // The record armed with is the current one: every change re-arms the tick.
       const { minutes, seconds } = record;
       const handle = clock.setTimeout(() => tick(minutes, seconds), delay);

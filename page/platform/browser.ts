@@ -14,12 +14,10 @@ import type {
 } from "./ports";
 
 export function createBrowserClock(): ClockPort {
-  const now =
-    typeof performance !== "undefined" && typeof performance.now === "function"
-      ? () => performance.timeOrigin + performance.now()
-      : () => Date.now();
   return {
-    now,
+    // Stops while the machine sleeps and ignores changes of the system time.
+    monotonic: () => performance.now(),
+    wallTime: () => Date.now(),
     setTimeout: (fn, ms) => window.setTimeout(fn, ms),
     clearTimeout: (handle) => window.clearTimeout(handle),
     setInterval: (fn, ms) => window.setInterval(fn, ms),
@@ -112,6 +110,12 @@ export function createBrowserDocument(): DocumentPort {
       if (active) window.addEventListener("beforeunload", onBeforeUnload);
       else window.removeEventListener("beforeunload", onBeforeUnload);
     },
+    visible: () => document.visibilityState !== "hidden",
+    onVisibilityChange(listener) {
+      const onChange = () => listener();
+      document.addEventListener("visibilitychange", onChange);
+      return () => document.removeEventListener("visibilitychange", onChange);
+    },
   };
 }
 
@@ -120,6 +124,7 @@ export function createBrowserFrames(): FramesPort {
     now: () => performance.now(),
     request: (callback) => requestAnimationFrame(callback),
     cancel: (handle) => cancelAnimationFrame(handle),
+    reducedMotion: () => window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false,
   };
 }
 

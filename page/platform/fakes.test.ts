@@ -6,7 +6,7 @@ describe("fake clock", () => {
   it("fires due timers in deadline order, then creation order, at their own time", () => {
     const clock = createFakeClock(1000);
     const fired: string[] = [];
-    const at = (name: string) => () => fired.push(`${name}@${clock.now()}`);
+    const at = (name: string) => () => fired.push(`${name}@${clock.wallTime()}`);
     clock.setTimeout(at("late"), 300);
     clock.setTimeout(at("first"), 100);
     clock.setTimeout(at("tie-a"), 200);
@@ -15,7 +15,7 @@ describe("fake clock", () => {
     clock.clearTimeout(cancelled);
     clock.advance(250);
     expect(fired).toEqual(["first@1100", "tie-a@1200", "tie-b@1200"]);
-    expect(clock.now()).toBe(1250);
+    expect(clock.wallTime()).toBe(1250);
     clock.advance(50);
     expect(fired.at(-1)).toBe("late@1300");
     expect(clock.pending()).toBe(0);
@@ -25,8 +25,8 @@ describe("fake clock", () => {
     const clock = createFakeClock();
     const fired: number[] = [];
     const handle = clock.setInterval(() => {
-      fired.push(clock.now());
-      if (fired.length === 2) clock.setTimeout(() => fired.push(-clock.now()), 10);
+      fired.push(clock.wallTime());
+      if (fired.length === 2) clock.setTimeout(() => fired.push(-clock.wallTime()), 10);
     }, 100);
     clock.advance(350);
     expect(fired).toEqual([100, 200, -210, 300]);
@@ -36,15 +36,32 @@ describe("fake clock", () => {
     expect(() => clock.advance(-1)).toThrow();
   });
 
-  it("moves the wall time with set() without firing anything", () => {
+  it("moves the wall time alone with set() and sleep(), without firing anything", () => {
     const clock = createFakeClock();
     let fired = false;
     clock.setTimeout(() => (fired = true), 100);
     clock.set(1_700_000_000_000);
+    clock.sleep(3_600_000);
     expect(fired).toBe(false);
-    expect(clock.now()).toBe(1_700_000_000_000);
+    expect(clock.wallTime()).toBe(1_700_003_600_000);
+    expect(clock.monotonic()).toBe(0);
     clock.advance(100);
     expect(fired).toBe(true);
+    expect(clock.monotonic()).toBe(100);
+  });
+
+  it("fires each overdue timer once, late, after a freeze; intervals go on from then", () => {
+    const clock = createFakeClock();
+    const fired: string[] = [];
+    clock.setTimeout(() => fired.push(`once@${clock.monotonic()}`), 100);
+    clock.setInterval(() => fired.push(`every@${clock.monotonic()}`), 50);
+    clock.freeze(10_000);
+    expect(fired).toEqual([]);
+    clock.advance(0);
+    expect(fired).toEqual(["every@10000", "once@10000"]);
+    clock.advance(100);
+    expect(fired.slice(2)).toEqual(["every@10050", "every@10100"]);
+    expect(clock.wallTime()).toBe(10_100);
   });
 });
 

@@ -27,18 +27,32 @@ interface PendingTimer {
 }
 
 export interface FakeClock extends ClockPort {
-  /** Moves time forward by `ms`, firing every timer that falls due, in deadline order. */
+  /**
+   * The machine is awake for `ms`: both clocks move on, and every timer that falls
+   * due fires at its own time, in deadline order.
+   */
   advance(ms: number): void;
-  /** Sets the wall time `now()` reports, without firing or moving any timer. */
-  set(now: number): void;
+  /**
+   * The machine sleeps for `ms`: the wall time moves on, the monotonic clock stands
+   * still (as Linux's does), and so do the timers.
+   */
+  sleep(ms: number): void;
+  /**
+   * The page is frozen for `ms` (or its monotonic clock counts through a sleep): both
+   * clocks move on but no timer fires. The next `advance` fires every overdue timer
+   * once, late, in deadline order; an interval then goes on from that moment.
+   */
+  freeze(ms: number): void;
+  /** Sets the wall time alone (a change of the system time), firing nothing. */
+  set(wallTime: number): void;
   /** How many timers are pending. */
   pending(): number;
 }
 
 export function createFakeClock(start = 0): FakeClock {
-  // Time elapsed on the simulated clock; timers are due on this scale.
+  // The monotonic clock; timers are due on this scale.
   let elapsed = 0;
-  // now() = wallOffset + elapsed, so set() can move the wall time alone.
+  // wallTime() = wallOffset + elapsed, so sleep() and set() can move the wall time alone.
   let wallOffset = start;
   let nextHandle = 1;
   let nextOrder = 0;
@@ -64,35 +78,51 @@ export function createFakeClock(start = 0): FakeClock {
     return best;
   }
 
+  const forward = (ms: number, what: string) => {
+    if (!(ms >= 0)) throw new Error(`the clock never runs backwards (${what} ${ms})`);
+  };
+
   return {
-    now: () => wallOffset + elapsed,
+    monotonic: () => elapsed,
+    wallTime: () => wallOffset + elapsed,
     setTimeout: (fn, ms) => add(fn, ms, false),
     setInterval: (fn, ms) => add(fn, ms, true),
     clearTimeout: (handle) => void timers.delete(handle),
     clearInterval: (handle) => void timers.delete(handle),
     advance(ms) {
-      if (!(ms >= 0)) throw new Error(`the clock never runs backwards (advance ${ms})`);
+      forward(ms, "advance");
       const target = elapsed + ms;
       for (let timer = nextDue(target); timer; timer = nextDue(target)) {
-        elapsed = timer.due;
+        // An overdue timer (after freeze) fires now, late; time never goes back.
+        elapsed = Math.max(elapsed, timer.due);
         if (timer.every === undefined) {
           timers.delete(timer.handle);
         } else {
-          timer.due += timer.every;
+          timer.due = elapsed + timer.every;
           timer.order = nextOrder++;
         }
         timer.fn();
       }
       elapsed = target;
     },
-    set(now) {
-      wallOffset = now - elapsed;
+    sleep(ms) {
+      forward(ms, "sleep");
+      wallOffset += ms;
+    },
+    freeze(ms) {
+      forward(ms, "freeze");
+      elapsed += ms;
+    },
+    set(wallTime) {
+      wallOffset = wallTime - elapsed;
     },
     pending: () => timers.size,
   };
 }
 
 export interface FakeFrames extends FramesPort {
+  /** What reducedMotion() answers; false unless a test sets it. */
+  reduceMotion: boolean;
   /** Moves frame time on by `ms` and runs the callbacks requested so far, as one frame. */
   frame(ms: number): void;
   /** How many callbacks wait for the next frame. */
@@ -103,7 +133,9 @@ export function createFakeFrames(): FakeFrames {
   let time = 0;
   let nextHandle = 1;
   const callbacks = new Map<number, (time: number) => void>();
-  return {
+  const frames: FakeFrames = {
+    reduceMotion: false,
+    reducedMotion: () => frames.reduceMotion,
     now: () => time,
     request(callback) {
       const handle = nextHandle++;
@@ -123,6 +155,7 @@ export function createFakeFrames(): FakeFrames {
       return callbacks.size;
     },
   };
+  return frames;
 }
 
 export interface FakeStorage extends StoragePort {
@@ -239,6 +272,8 @@ export interface FakeDocument extends DocumentPort {
   readonly leaveGuard: boolean;
   /** Every setLeaveGuard call, in order. */
   readonly guardChanges: boolean[];
+  /** Shows or hides the page, telling the visibility listeners when that changes. */
+  setVisible(visible: boolean): void;
 }
 
 export interface FakeLog extends LogPort {
@@ -320,6 +355,8 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     show: (title, opts) => void shown.push({ title, options: { ...opts } }),
   };
 
+  let shownNow = true;
+  const visibilityListeners = new Set<() => void>();
   const document: FakeDocument = {
     titles,
     guardChanges,
@@ -331,6 +368,17 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     },
     setTitle: (title) => void titles.push(title),
     setLeaveGuard: (active) => void guardChanges.push(active),
+    visible: () => shownNow,
+    onVisibilityChange(listener) {
+      const own = () => listener();
+      visibilityListeners.add(own);
+      return () => void visibilityListeners.delete(own);
+    },
+    setVisible(visible) {
+      if (visible === shownNow) return;
+      shownNow = visible;
+      for (const listener of [...visibilityListeners]) listener();
+    },
   };
 
   return {

@@ -6,7 +6,8 @@ export function createInertPorts(): Ports {
   const nothing = () => {};
   return {
     clock: {
-      now: () => 0,
+      monotonic: () => 0,
+      wallTime: () => 0,
       setTimeout: () => 0,
       clearTimeout: nothing,
       setInterval: () => 0,
@@ -23,7 +24,12 @@ export function createInertPorts(): Ports {
       requestPermission: () => Promise.resolve("default"),
       show: nothing,
     },
-    document: { setTitle: nothing, setLeaveGuard: nothing },
-    frames: { now: () => 0, request: () => 0, cancel: nothing },
+    document: {
+      setTitle: nothing,
+      setLeaveGuard: nothing,
+      visible: () => true,
+      onVisibilityChange: () => nothing,
+    },
+    frames: { now: () => 0, request: () => 0, cancel: nothing, reducedMotion: () => false },
   };
 }

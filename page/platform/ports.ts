@@ -3,8 +3,15 @@
 
 export type TimerHandle = number;
 
+/**
+ * Time and timers. Two clocks, each for its own job: `monotonic()` never jumps with a
+ * change of the system time (the countdown's one-second grid); `wallTime()` is the
+ * time of day in ms since the epoch, and moves on across a suspend and with the
+ * system clock (what a person reads on a clock: "Finish At").
+ */
 export interface ClockPort {
-  now(): number;
+  monotonic(): number;
+  wallTime(): number;
   setTimeout(fn: () => void, ms: number): TimerHandle;
   clearTimeout(handle: TimerHandle): void;
   setInterval(fn: () => void, ms: number): TimerHandle;
@@ -58,6 +65,10 @@ export interface DocumentPort {
   setTitle(title: string): void;
   /** Installs or removes the leave-page prompt. */
   setLeaveGuard(active: boolean): void;
+  /** Whether the page is shown (not minimized or in a background tab). */
+  visible(): boolean;
+  /** Calls `listener` whenever the page is shown or hidden. Returns the unsubscription. */
+  onVisibilityChange(listener: () => void): () => void;
 }
 
 /** Animation frames: views that animate request them only while something moves. */
@@ -66,6 +77,8 @@ export interface FramesPort {
   now(): number;
   request(callback: (time: number) => void): number;
   cancel(handle: number): void;
+  /** The user asked for reduced motion: things that would move jump to where they end. */
+  reducedMotion(): boolean;
 }
 
 export interface Ports {

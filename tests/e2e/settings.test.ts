@@ -331,4 +331,46 @@ describe("settings dialog look", () => {
     await pressEscape(app.driver);
     await waitClosed(app.driver);
   });
+
+  it("gives a focused time field the same look in every mode", async () => {
+    const mode = () =>
+      driver.executeScript<string>("return document.documentElement.getAttribute('data-mode')");
+    const skip = async () => {
+      const before = await mode();
+      await (await driver.findElement(By.xpath('//button[normalize-space(.)="Skip"]'))).click();
+      await waitFor("the next mode", async () => (await mode()) !== before);
+    };
+    const focusedLook = async (name: FieldName) => {
+      await openSettings(driver);
+      await (await field(driver, name)).click();
+      // After the field's 200 ms fade: no fill, the blue border, white text.
+      await waitFor(`the focused look of ${name} in ${await mode()}`, async () =>
+        driver.executeScript<boolean>(`const style = getComputedStyle(document.activeElement);
+          return [style.backgroundColor, style.borderTopColor, style.color].join(" ") ===
+            "rgba(0, 0, 0, 0) rgb(49, 130, 206) rgb(255, 255, 255)";`),
+      );
+    };
+
+    const close = async () => {
+      await pressEscape(driver);
+      await waitClosed(driver);
+    };
+
+    await focusedLook("Pomodoro");
+    await close();
+    await skip();
+    expect(await mode()).toBe("short-break");
+    await focusedLook("Short Break");
+    await close();
+    await skip();
+    // An interval of 1 makes every focus period's end a long break.
+    await openSettings(driver);
+    await typeInto(await field(driver, "LongBreakInterval"), "1");
+    await close();
+    await skip();
+    expect(await mode()).toBe("long-break");
+    await focusedLook("Long Break");
+    await typeInto(await field(driver, "LongBreakInterval"), "4");
+    await close();
+  });
 });

@@ -226,6 +226,28 @@ describe("settings dialog", () => {
     expect(field("Long Break").value).toBe("11");
   });
 
+  it("refuses a key that cannot be part of a number before it touches the selected text", () => {
+    mount();
+    open();
+    const input = field("Pomodoro");
+    /** A key as the engine handles it: unless refused, it replaces the selection. */
+    const typeOverSelection = (char: string) =>
+      act(() => {
+        input.focus();
+        input.setSelectionRange(0, input.value.length);
+        const down = new KeyboardEvent("keydown", { key: char, bubbles: true, cancelable: true });
+        if (!input.dispatchEvent(down)) return;
+        input.value = char;
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    for (const refused of ["x", " ", ",", "%"]) {
+      typeOverSelection(refused);
+      expect(input.value, refused).toBe("25");
+    }
+    typeOverSelection("4");
+    expect(input.value).toBe("4");
+  });
+
   it("steps with the arrow keys, by 10 with Shift, past the valid range", () => {
     mount();
     open();

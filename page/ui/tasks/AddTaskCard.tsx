@@ -28,14 +28,18 @@ export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
   const [generation, setGeneration] = useState(0);
   const cardRef = useRef<HTMLDivElement>(null);
   const nameRef = useRef<HTMLInputElement>(null);
+  const { frames } = app.ports;
 
   useEffect(() => {
     const input = nameRef.current;
     if (!input) return;
     input.focus({ preventScroll: true });
     // Only an opening card brings itself into view; a reset one is already there.
-    if (generation === 0) input.scrollIntoView?.({ behavior: "smooth", block: "center", inline: "center" });
-  }, [generation]);
+    if (generation === 0) {
+      const behavior = frames.reducedMotion() ? "auto" : "smooth";
+      input.scrollIntoView?.({ behavior, block: "center", inline: "center" });
+    }
+  }, [generation, frames]);
 
   // Runs before the card leaves the document, while the focus is still inside it.
   useEffect(

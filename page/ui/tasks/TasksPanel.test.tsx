@@ -478,6 +478,43 @@ describe("TasksSummary", () => {
     await act(() => app.tasks.clearAllTasks());
     expect(document.querySelector(".tasks-summary")).toBeNull();
   });
+
+  const finish = () => $(".tasks-summary__finish").textContent!.trim();
+  const mountAt = (hour: number, minute: number, second = 0) =>
+    mount({ now: new Date(2026, 0, 15, hour, minute, second).getTime(), tasks: [task("b", "Beta", 2)] });
+
+  it("reads the time of day from the wall clock, not the monotonic one", async () => {
+    const { app, ports } = await mountAt(10, 0);
+    expect(finish()).toBe("10:50");
+    // An hour of sleep: the monotonic clock stood still, the wall clock did not.
+    await act(() => ports.clock.sleep(3_600_000));
+    await act(() => app.tasks.toggleCard());
+    expect(finish()).toBe("11:50");
+  });
+
+  it("follows the wall clock while stopped, waking once a minute", async () => {
+    const { ports } = await mountAt(10, 0, 30);
+    let wakes = 0;
+    const setTimeout = ports.clock.setTimeout;
+    ports.clock.setTimeout = (fn, ms) => setTimeout(() => (wakes++, fn()), ms);
+    expect(finish()).toBe("10:50");
+    await act(() => ports.clock.advance(29_000));
+    expect(finish()).toBe("10:50");
+    await act(() => ports.clock.advance(1_000));
+    expect(finish()).toBe("10:51");
+    await act(() => ports.clock.advance(10 * 60_000));
+    expect(finish()).toBe("11:01");
+    expect(wakes).toBeLessThanOrEqual(11);
+  });
+
+  it("sleeps while hidden and catches up when shown again", async () => {
+    const { ports } = await mountAt(10, 0);
+    await act(() => ports.document.setVisible(false));
+    expect(ports.clock.pending()).toBe(0);
+    await act(() => ports.clock.sleep(3_600_000));
+    await act(() => ports.document.setVisible(true));
+    expect(finish()).toBe("11:50");
+  });
 });
 
 describe("a list longer than WINDOW_FROM", () => {

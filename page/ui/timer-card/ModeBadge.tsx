@@ -7,7 +7,8 @@ import { BadgeTransition } from "./badge-transition";
 
 /**
  * The pill that names the period. On a change of mode the old badge rises and fades
- * while the new one fades in; frames are requested only while something moves.
+ * while the new one fades in; frames are requested only while something moves, and
+ * never under reduced motion.
  */
 export function ModeBadge({ mode }: { mode: Mode }) {
   const { frames } = useApp().ports;
@@ -17,6 +18,9 @@ export function ModeBadge({ mode }: { mode: Mode }) {
 
   // Idempotent for an unchanged mode, so it may run on every render.
   transition.show(mode);
+  // Asked for less motion: the badges take their places at once, as the other
+  // movements of the page do (colour fades stay).
+  if (frames.reducedMotion()) transition.finish();
 
   useEffect(() => {
     const state = loop.current;

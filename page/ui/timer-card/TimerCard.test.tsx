@@ -18,8 +18,9 @@ let app: App;
 let ports: FakePorts;
 let frames: FakePorts["frames"];
 
-function mount() {
+function mount(options: { reduceMotion?: boolean } = {}) {
   ports = createFakePorts();
+  ports.frames.reduceMotion = options.reduceMotion ?? false;
   app = createApp(ports);
   app.start();
   frames = ports.frames;
@@ -124,6 +125,14 @@ describe("timer card", () => {
     expect(frames.pending).toBe(0);
     expect(badges()).toEqual([{ mode: "Short Break", hidden: false, zIndex: "2" }]);
     expect(host.querySelector(".mode-badge svg")).not.toBeNull();
+  });
+
+  it("under reduced motion puts the badges in place at once and asks for no frame", () => {
+    mount({ reduceMotion: true });
+    expect(badges()).toEqual([{ mode: "Pomodoro", hidden: false, zIndex: "2" }]);
+    click(tileButton("Skip"));
+    expect(badges()).toEqual([{ mode: "Short Break", hidden: false, zIndex: "2" }]);
+    expect(frames.pending).toBe(0);
   });
 
   it("opens the settings from a click on the menu tile's padding or the keyboard on its button", () => {

@@ -73,6 +73,12 @@ export class BadgeTransition {
     if (!this.moving) this.carry = 0;
   }
 
+  /** Puts every badge where it comes to rest, at once (reduced motion). */
+  finish(): void {
+    // The springs rest within a second; the bound only guards against one that never does.
+    for (let n = 0; this.moving && n < 100; n++) this.advance(1000);
+  }
+
   /** True while any badge is still on its way; then frames are needed. */
   get moving(): boolean {
     return this.items.some((item) => !atRest(item));

@@ -2,7 +2,7 @@ import type { Ref } from "preact";
 import { useRef } from "preact/hooks";
 
 import { useHoldRepeat } from "./hold-repeat";
-import { filterTyped, parseNumberText, rewriteOnBlur, stepText } from "./number-text";
+import { filterTyped, isTypable, parseNumberText, rewriteOnBlur, stepText } from "./number-text";
 import "./widgets.css";
 
 export interface NumberFieldProps {
@@ -84,10 +84,32 @@ export function NumberField(props: NumberFieldProps) {
           change(kept);
         }}
         onKeyDown={(event) => {
+          // A refused character is stopped before it reaches the text: typed over a
+          // selection it would otherwise replace it, and the filter leave nothing.
+          const typed = event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
+          if (typed && !isTypable(event.key)) {
+            event.preventDefault();
+            return;
+          }
           if (event.key !== "ArrowUp" && event.key !== "ArrowDown") return;
           event.preventDefault();
           const size = event.shiftKey ? 10 : 1;
           step(event.key === "ArrowUp" ? size : -size);
+        }}
+        onPaste={(event) => {
+          // Pasted text keeps what can be typed; with nothing left the field is unchanged.
+          const pasted = event.clipboardData?.getData("text");
+          if (pasted === undefined) return;
+          event.preventDefault();
+          const input = event.currentTarget;
+          const kept = filterTyped(pasted);
+          if (kept === "") return;
+          const start = input.selectionStart ?? input.value.length;
+          const end = input.selectionEnd ?? start;
+          const text = input.value.slice(0, start) + kept + input.value.slice(end);
+          input.value = text;
+          input.setSelectionRange(start + kept.length, start + kept.length);
+          change(text);
         }}
         onBlur={() => change(rewriteOnBlur(textRef.current))}
       />

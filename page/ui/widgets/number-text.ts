@@ -4,6 +4,11 @@
 const TYPABLE = /[^0-9+\-.eE]/g;
 const NUMBER_TEXT = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 
+/** Whether a typed character can be part of a number; the field refuses the others. */
+export function isTypable(char: string): boolean {
+  return char.length === 1 && filterTyped(char) === char;
+}
+
 /** Drops every character that can't be part of a number. */
 export function filterTyped(text: string): string {
   return text.replace(TYPABLE, "");
