@@ -30,7 +30,7 @@ function lengthValue(value: unknown): number | undefined {
         ? Number(value)
         : undefined;
   // Only what the settings dialog accepts: a fraction or zero would make a period that
-  // never ends, and a value past 90 would show as an invalid field that traps the dialog.
+  // never ends, and a value past MAX_SETTING would show as an invalid field that traps the dialog.
   return number !== undefined && Number.isInteger(number) && number >= MIN_SETTING && number <= MAX_SETTING
     ? number
     : undefined;
