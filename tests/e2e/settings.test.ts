@@ -174,7 +174,9 @@ describe("settings dialog", () => {
     );
     await app.driver.actions().move({ origin: up }).press().release().sendKeys(Key.ESCAPE).perform();
     await waitClosed(app.driver);
-    await eventually(async () => (await storedTimers(app.driver))["Short Break"]).toBe(6);
+    // At least the press's own step; a busy machine may hold the press past the 300 ms
+    // after which a held stepper repeats (the unit tests count the steps).
+    await eventually(async () => (await storedTimers(app.driver))["Short Break"]).toBeGreaterThanOrEqual(6);
   });
 
   it("stays open when a press inside the box is released on the backdrop; a click on the backdrop submits", async () => {

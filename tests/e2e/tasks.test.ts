@@ -164,15 +164,15 @@ describe("tasks panel", () => {
 
   it("sums the estimates, completed tasks included, and gives the time they would be done", async () => {
     const { driver } = app;
-    // The page's clock reads 10:00 local time from here on: only the time origin moves,
-    // so timers and animation frames are untouched.
+    // The page's wall clock reads 10:00 local time from here on: only Date.now moves,
+    // so timers, the countdown's clock and animation frames are untouched.
     await driver.executeScript(`
       const tenOClock = new Date();
       tenOClock.setHours(10, 0, 0, 0);
-      Object.defineProperty(performance, "timeOrigin", {
-        value: tenOClock.getTime() - performance.now(),
-        configurable: true,
-      });`);
+      const offset = tenOClock.getTime() - Date.now();
+      const realNow = Date.now;
+      Date.now = () => realNow() + offset;
+      Date.now.real = realNow;`);
     const summary = async () => (await css(driver, ".tasks-summary").getText()).replace(/\s+/g, " ").trim();
     const done = async () => (await rows(driver))[0]?.done;
     try {
@@ -188,7 +188,7 @@ describe("tasks panel", () => {
       await eventually(summary).toMatch(/^Pomos: 1 \/ 25 ?Finish At: 20:25$/);
       await screenshot("tasks-panel");
     } finally {
-      await driver.executeScript("delete performance.timeOrigin;");
+      await driver.executeScript("Date.now = Date.now.real ?? Date.now;");
     }
   });
 
