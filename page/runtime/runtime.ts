@@ -1,4 +1,4 @@
-// The step runtime: both stores, their queued actions and the ordered observer pass.
+// The step runtime: the stores, their queued actions and the ordered observer pass.
 //
 // A step is one user event, one timer callback or one pass of observer responses.
 // Dispatches inside a step are only queued; when the step ends they are applied in
