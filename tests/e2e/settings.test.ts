@@ -335,6 +335,7 @@ describe("settings dialog look", () => {
   });
 
   it("gives a focused time field the same look in every mode", async () => {
+    const { driver } = app;
     const mode = () =>
       driver.executeScript<string>("return document.documentElement.getAttribute('data-mode')");
     const skip = async () => {
