@@ -13,6 +13,9 @@ packages=(
   # tests and `make run` without a display
   xvfb xauth webkit2gtk-driver dbus-daemon openbox xdotool x11-utils imagemagick
   python3 python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 fonts-dejavu-core
+  # the Wayland lane (a headless compositor) and the accessibility lane (the AT-SPI
+  # registry and its bridge for GTK, read as a screen reader does)
+  weston at-spi2-core libatk-bridge2.0-0 python3-pyatspi
   # validators of the desktop entry and the AppStream metadata
   desktop-file-utils appstream
   # formatting check of the C++ sources

@@ -3,6 +3,7 @@ import { useLayoutEffect } from "preact/hooks";
 
 import { ensureHeadElements } from "./head";
 import { LoadingOverlay } from "./LoadingOverlay";
+import { PeriodAnnouncer } from "./PeriodAnnouncer";
 import "./frame.css";
 
 export interface PageFrameProps {
@@ -10,11 +11,12 @@ export interface PageFrameProps {
   children?: ComponentChildren;
 }
 
-/** The main column: the loading overlay above the content section. */
+/** The main column: the loading overlay above the content section, and the live region. */
 export function PageFrame({ loading, children }: PageFrameProps) {
   useLayoutEffect(() => ensureHeadElements(document), []);
   return (
     <main class="page-main">
+      <PeriodAnnouncer />
       <LoadingOverlay loading={loading} />
       <section class="page-content">{children}</section>
     </main>

@@ -7,6 +7,29 @@ import { Icon } from "../icons";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
 
+/** A task's name for assistive technology, which would skip an empty one. */
+function spokenName(task: Task): string {
+  return task.name === "" ? "unnamed task" : task.name;
+}
+
+/** The pomodoros done out of those planned, as words. */
+export function pomodoroCountText(task: Task): string {
+  const unit = task.estimatedPomodoros === 1 ? "pomodoro" : "pomodoros";
+  return `${task.pomodoroCount} of ${task.estimatedPomodoros} ${unit}`;
+}
+
+/**
+ * What a screen reader says for the row: which task, whether it is the current one
+ * (the red border says it to the eye) and its count.
+ */
+export function taskRowLabel(task: Task, isCurrent: boolean): string {
+  const parts = [spokenName(task)];
+  if (isCurrent) parts.push("current task");
+  if (task.isCompleted) parts.push("completed");
+  parts.push(pomodoroCountText(task));
+  return parts.join(", ");
+}
+
 export interface TaskRowProps {
   task: Task;
   isCurrent: boolean;
@@ -60,12 +83,14 @@ export const TaskRow = memo(function TaskRow({
   const select = () => {
     if (!isCurrent) app.tasks.onSelectTask(task.id);
   };
-  const label = task.name === "" ? "unnamed task" : task.name;
+  const label = spokenName(task);
 
   return (
     <div
       role="listitem"
       class={`task-row${isCurrent ? " task-row--current" : ""}`}
+      aria-label={taskRowLabel(task, isCurrent)}
+      aria-current={isCurrent ? "true" : undefined}
       aria-setsize={setSize}
       aria-posinset={posInSet}
     >
@@ -92,9 +117,17 @@ export const TaskRow = memo(function TaskRow({
       <div class="task-row__spacer" onClick={select} />
       <div class="task-row__end">
         <span class="task-row__count">
-          <span class="task-row__done">{task.pomodoroCount}</span>
-          <span class="task-row__of">/</span>
-          <span class="task-row__estimate">{task.estimatedPomodoros}</span>
+          {/* "0 / 1" is read out as "zero slash one": the words take its place. */}
+          <span class="visually-hidden">{pomodoroCountText(task)}</span>
+          <span class="task-row__done" aria-hidden="true">
+            {task.pomodoroCount}
+          </span>
+          <span class="task-row__of" aria-hidden="true">
+            /
+          </span>
+          <span class="task-row__estimate" aria-hidden="true">
+            {task.estimatedPomodoros}
+          </span>
         </span>
         <button
           ref={editButton}

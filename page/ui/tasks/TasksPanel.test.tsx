@@ -32,6 +32,20 @@ const byText = (selector: string, text: string) => {
   return found;
 };
 
+/** The text a screen reader reads: what is hidden from it left out. */
+function spoken(node: Node): string {
+  if (node instanceof Element && node.getAttribute("aria-hidden") === "true") return "";
+  if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? "";
+  return [...node.childNodes].map(spoken).join("");
+}
+
+/** The text the eye sees: what is there only for a screen reader left out. */
+function shown(node: Node): string {
+  if (node instanceof Element && node.classList.contains("visually-hidden")) return "";
+  if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? "";
+  return [...node.childNodes].map(shown).join("");
+}
+
 async function click(el: Element) {
   await act(() => {
     (el as HTMLElement).click();
@@ -233,6 +247,34 @@ describe("TaskRow", () => {
     // The count and the card's padding do nothing.
     await click($$(".task-row__count")[0]!);
     await click($$(".task-row")[0]!);
+    expect(app.tasks.get().selectedTask.id).toBe("b");
+  });
+
+  it("names each row by its task, whether it is current and its count, in words", async () => {
+    const { app } = await mount({
+      tasks: [
+        task("a", "Alpha", 2, { pomodoroCount: 1 }),
+        task("b", "Beta", 1, { isCompleted: true }),
+        task("c", "", 3),
+      ],
+      selected: task("a", "Alpha", 2),
+    });
+    const rows = () => $$('[role="listitem"]');
+    expect(rows().map((row) => row.getAttribute("aria-label"))).toEqual([
+      "Alpha, current task, 1 of 2 pomodoros",
+      "Beta, completed, 0 of 1 pomodoro",
+      "unnamed task, 0 of 3 pomodoros",
+    ]);
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual(["true", null, null]);
+    // The count reads as words and still shows as digits and a slash.
+    const count = $$(".task-row__count")[0]!;
+    expect(spoken(count)).toBe("1 of 2 pomodoros");
+    expect(shown(count)).toBe("1/2");
+
+    await click($$(".task-row__spacer")[1]!);
+    expect(rows()[0]!.getAttribute("aria-label")).toBe("Alpha, 1 of 2 pomodoros");
+    expect(rows()[1]!.getAttribute("aria-label")).toBe("Beta, current task, completed, 0 of 1 pomodoro");
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual([null, "true", null]);
     expect(app.tasks.get().selectedTask.id).toBe("b");
   });
 
@@ -468,8 +510,10 @@ describe("TasksSummary", () => {
       now: tenOClock,
       tasks: [task("a", "Alpha", 1, { isCompleted: true }), task("b", "Beta", 3)],
     });
-    const text = () => $(".tasks-summary").textContent;
-    expect(text()).toBe(`Pomos: ${app.counter.get().pomodoroCount} / 4Finish At: 11:40`);
+    const count = app.counter.get().pomodoroCount;
+    expect(shown($(".tasks-summary"))).toBe(`Pomos: ${count} / 4Finish At: 11:40`);
+    // Read as one sentence, not as the spans run together ("4Finish At:").
+    expect(spoken($(".tasks-summary"))).toBe(`Pomodoro ${count} of 4 planned, finish at 11:40`);
 
     await act(() => app.counter.toggleRun());
     await act(() => ports.clock.advance(60_000));

@@ -17,12 +17,25 @@ export function TasksSummary() {
   }));
   return (
     <div class="tasks-summary">
-      <span class="tasks-summary__label">Pomos:</span>
-      <span class="tasks-summary__value tasks-summary__count">{` ${count} `}</span>
-      <span class="tasks-summary__slash">/</span>
-      <span class="tasks-summary__value tasks-summary__total">{` ${total}`}</span>
-      <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>
-      <span class="tasks-summary__value tasks-summary__finish">{` ${finish}`}</span>
+      {/* The spans run together when read ("2Finish At:"): one sentence takes their place. */}
+      <span class="visually-hidden">{summaryText(count, total, finish)}</span>
+      <span class="tasks-summary__label" aria-hidden="true">
+        Pomos:
+      </span>
+      <span class="tasks-summary__value tasks-summary__count" aria-hidden="true">{` ${count} `}</span>
+      <span class="tasks-summary__slash" aria-hidden="true">
+        /
+      </span>
+      <span class="tasks-summary__value tasks-summary__total" aria-hidden="true">{` ${total}`}</span>
+      <span class="tasks-summary__label tasks-summary__label--finish" aria-hidden="true">
+        Finish At:
+      </span>
+      <span class="tasks-summary__value tasks-summary__finish" aria-hidden="true">{` ${finish}`}</span>
     </div>
   );
+}
+
+/** The summary as a screen reader says it. */
+export function summaryText(count: number, total: number, finish: string): string {
+  return `Pomodoro ${count} of ${total} planned, finish at ${finish}`;
 }

@@ -12,10 +12,19 @@ export function progressPercent(elapsedSeconds: number, timers: Timers, mode: Mo
 /** The thin bar along the card's top edge; it grows from the middle to both sides. */
 export function ProgressBar(props: { elapsedSeconds: number; timers: Timers; mode: Mode }) {
   const width = progressPercent(props.elapsedSeconds, props.timers, props.mode);
-  // Decorative: the timer text says the same to assistive technology.
+  // The track stands for the whole bar to assistive technology. Whole percents: a
+  // screen reader that speaks the bar's changes hears one a percent (15 s of a
+  // 25-minute period), not one a second.
   return (
     <>
-      <div class="progress-track" aria-hidden="true" />
+      <div
+        class="progress-track"
+        role="progressbar"
+        aria-label={`${props.mode} progress`}
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={Math.floor(width)}
+      />
       <div class="progress-fill" aria-hidden="true" style={{ width: `${width}%` }} />
     </>
   );

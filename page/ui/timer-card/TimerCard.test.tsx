@@ -157,6 +157,21 @@ describe("timer card", () => {
 });
 
 describe("progress", () => {
+  it("is a progress bar to assistive technology, its value the whole percent gone", () => {
+    mount();
+    const bar = () => $('[role="progressbar"]');
+    expect(bar().classList).toContain("progress-track");
+    expect(bar().getAttribute("aria-label")).toBe("Pomodoro progress");
+    expect([bar().getAttribute("aria-valuemin"), bar().getAttribute("aria-valuemax")]).toEqual(["0", "100"]);
+    expect(bar().getAttribute("aria-valuenow")).toBe("0");
+    click(playButton());
+    wait(29_000);
+    expect(bar().getAttribute("aria-valuenow")).toBe("1");
+    wait(1000);
+    expect(bar().getAttribute("aria-valuenow")).toBe("2");
+    expect($(".progress-fill").getAttribute("aria-hidden")).toBe("true");
+  });
+
   const timers: Timers = { Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 };
   it.each<[number, Mode, Partial<Timers>, number]>([
     [0, "Pomodoro", {}, 0],
