@@ -13,7 +13,7 @@ optionally a window manager. One implementation for every caller:
   then reads commands from standard input, one per line, answering "ok" or
   "error: <why>" on one line each:
       notifications start | notifications start never-answer | notifications stop
-      window-manager start
+      window-manager start | accessibility start
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
 - A shell script wraps a command in one:
@@ -136,6 +136,7 @@ class Desktop:
         self.bus = ""
         self.notification_server = None
         self.window_manager = None
+        self.accessibility_bus = None
         server = DISPLAY_SERVERS[display]
         self.display_server = server(screen) if screen else server()
         try:
@@ -195,9 +196,10 @@ class Desktop:
             **self.display_env,
             "DBUS_SESSION_BUS_ADDRESS": self.bus,
             "XDG_RUNTIME_DIR": self.runtime_dir,
-            # No accessibility bus on this desktop.
-            "NO_AT_BRIDGE": "1",
         }
+        if not self.accessibility_bus:
+            # No accessibility bus on this desktop (yet): GTK would look for one at every start.
+            env["NO_AT_BRIDGE"] = "1"
         if data_home:
             env.update(
                 XDG_DATA_HOME=data_home,
@@ -238,6 +240,40 @@ class Desktop:
             time.sleep(0.01)
         return received[count - 1]
 
+    def start_accessibility(self):
+        """The accessibility bus, as a desktop session starts it: the launcher owns
+        org.a11y.Bus on the session bus and starts a bus of its own, on which the
+        registry starts when first asked. Programs started afterwards join it (env()
+        no longer turns their bridge off)."""
+        if self.accessibility_bus:
+            return
+        from gi.repository import Gio, GLib
+
+        self.accessibility_bus = self.start_helper(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], output=subprocess.DEVNULL
+        )
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.bus,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None,
+            None,
+        )
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                bus.call_sync(
+                    "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                    None, None, Gio.DBusCallFlags.NO_AUTO_START, 5000, None,
+                )
+                break
+            except GLib.Error as error:
+                if self.accessibility_bus.poll() is not None:
+                    raise RuntimeError(f"the accessibility bus launcher ended (status {self.accessibility_bus.returncode})")
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"no accessibility bus: {error.message}")
+                time.sleep(0.05)
+        bus.close_sync(None)
+
     def start_window_manager(self):
         if self.window_manager:
             return
@@ -270,7 +306,7 @@ class Desktop:
         for helper in reversed(self.helpers):
             stop_group(helper, 3)
         self.helpers = []
-        self.notification_server = self.window_manager = None
+        self.notification_server = self.window_manager = self.accessibility_bus = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -281,6 +317,7 @@ def _serve(desktop):
         "notifications start never-answer": lambda: desktop.start_notifications(never_answer=True),
         "notifications stop": desktop.stop_notifications,
         "window-manager start": desktop.start_window_manager,
+        "accessibility start": desktop.start_accessibility,
     }
     for line in sys.stdin:
         command = line.strip()

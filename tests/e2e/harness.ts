@@ -429,13 +429,19 @@ export function freshDataHome(): string {
   return mkdtempSync(path.join(tmpdir(), "fokusari-data-"));
 }
 
-function programEnv(env: Environment, dataHome: string): NodeJS.ProcessEnv {
-  return {
+function programEnv(
+  env: Environment,
+  dataHome: string,
+  { accessibility = false }: { accessibility?: boolean } = {},
+): NodeJS.ProcessEnv {
+  const result: NodeJS.ProcessEnv = {
     ...baseEnv(env),
     XDG_DATA_HOME: dataHome,
     XDG_CACHE_HOME: path.join(dataHome, ".cache"),
     XDG_CONFIG_HOME: path.join(dataHome, ".config"),
   };
+  if (accessibility) delete result.NO_AT_BRIDGE;
+  return result;
 }
 
 export interface LaunchOptions {
@@ -444,6 +450,8 @@ export interface LaunchOptions {
   binary?: string;
   // Wait until the page is ready for a person (default true): see waitForReady.
   ready?: boolean;
+  // Start with the accessibility bridge on, as under a screen reader (see startAccessibilityBus).
+  accessibility?: boolean;
 }
 
 export interface LaunchedApp {
@@ -506,10 +514,11 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
   if (!existsSync(binary)) throw new Error(`program not built: ${binary}`);
 
   const port = await freePort();
+  if (options.accessibility) await startAccessibilityBus();
   const driverProcess = start(
     "WebKitWebDriver",
     [`--port=${port}`, "--host=127.0.0.1"],
-    programEnv(env, dataHome),
+    programEnv(env, dataHome, options),
   );
   let driverLog = "";
   driverProcess.stdout?.on("data", (chunk: Buffer) => (driverLog += chunk.toString()));
@@ -605,12 +614,13 @@ export interface RunningProgram {
 
 // Starts a program directly (no WebDriver), e.g. the product, to see its exit status.
 export async function spawnProgram(
-  options: { binary?: string; dataHome?: string; env?: NodeJS.ProcessEnv } = {},
+  options: { binary?: string; dataHome?: string; env?: NodeJS.ProcessEnv; accessibility?: boolean } = {},
 ): Promise<RunningProgram> {
   const env = await environment();
   const dataHome = options.dataHome ?? freshDataHome();
+  if (options.accessibility) await startAccessibilityBus();
   const child = start(options.binary ?? productBinary(), [], {
-    ...programEnv(env, dataHome),
+    ...programEnv(env, dataHome, options),
     ...options.env,
   });
   let stderr = "";
@@ -769,4 +779,58 @@ export async function waitForClickable(
     { timeoutMs },
   );
   return driver.findElement(By.css(selector));
+}
+
+// ---------------------------------------------------------------------------
+// Accessibility: the program's tree as a screen reader reads it (AT-SPI)
+
+const atspiHelper = path.join(here, "helpers", "atspi.py");
+
+// The accessibility bus of the private desktop (see tests/desktop/desktop.py); programs
+// started afterwards with `accessibility` join it.
+export async function startAccessibilityBus(): Promise<void> {
+  await desktopCommand("accessibility start");
+}
+
+// One node of the tree; see helpers/atspi.py for what is kept.
+export interface AccessibleNode {
+  role: string;
+  name: string;
+  states: string[];
+  description?: string;
+  attributes?: Record<string, string>;
+  value?: { now: number; min: number; max: number };
+  text?: string;
+  children?: AccessibleNode[];
+}
+
+// The accessible tree of a program's windows, read through the accessibility bus.
+export async function accessibleTree(pid: number): Promise<AccessibleNode> {
+  const env = await environment();
+  const { stdout } = await run(python, [atspiHelper, "tree", String(pid)], {
+    env: baseEnv(env),
+    timeout: 30_000,
+    maxBuffer: 16 * 1024 * 1024,
+  });
+  return JSON.parse(stdout) as AccessibleNode;
+}
+
+// Runs an action (by default the first: a button's press) of the showing node with
+// this role and name, as a screen reader's command does.
+export async function accessibleAction(pid: number, role: string, name: string, action?: string) {
+  const env = await environment();
+  await run(python, [atspiHelper, "do", String(pid), role, name, ...(action ? [action] : [])], {
+    env: baseEnv(env),
+    timeout: 30_000,
+  });
+}
+
+// Every node below `node` (itself included) that passes the test, in document order.
+export function findAccessible(
+  node: AccessibleNode,
+  test: (candidate: AccessibleNode) => boolean,
+): AccessibleNode[] {
+  const found = test(node) ? [node] : [];
+  for (const child of node.children ?? []) found.push(...findAccessible(child, test));
+  return found;
 }

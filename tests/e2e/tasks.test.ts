@@ -25,7 +25,7 @@ const rows = (driver: WebDriver) =>
   driver.executeScript<{ name: string; count: string; current: boolean; done: boolean }[]>(`
     return [...document.querySelectorAll('.task-row')].map((row) => ({
       name: row.querySelector('.task-row__name').textContent,
-      count: row.querySelector('.task-row__count').textContent,
+      count: [...row.querySelectorAll('.task-row__count > .shown-text')].map((part) => part.dataset.text).join(''),
       current: getComputedStyle(row).borderLeftColor === 'rgb(255, 0, 0)',
       done: row.querySelector('.task-row__toggle').getAttribute('aria-checked') === 'true',
     }));`);
@@ -173,7 +173,15 @@ describe("tasks panel", () => {
       const realNow = Date.now;
       Date.now = () => realNow() + offset;
       Date.now.real = realNow;`);
-    const summary = async () => (await css(driver, ".tasks-summary").getText()).replace(/\s+/g, " ").trim();
+    // What the line shows; a sentence for screen readers stands in for the spans.
+    const summary = async () =>
+      (
+        await driver.executeScript<string>(
+          `return [...document.querySelectorAll('.tasks-summary > .shown-text')].map((part) => part.dataset.text).join('')`,
+        )
+      )
+        .replace(/\s+/g, " ")
+        .trim();
     const done = async () => (await rows(driver))[0]?.done;
     try {
       // Any change of the stores draws the line again; un-ticking and ticking again

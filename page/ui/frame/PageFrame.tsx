@@ -16,9 +16,9 @@ export function PageFrame({ loading, children }: PageFrameProps) {
   useLayoutEffect(() => ensureHeadElements(document), []);
   return (
     <main class="page-main">
-      <PeriodAnnouncer />
       <LoadingOverlay loading={loading} />
       <section class="page-content">{children}</section>
+      <PeriodAnnouncer />
     </main>
   );
 }

@@ -31,8 +31,10 @@ describe("page root", () => {
   it("lays out the overlay and the content section in the main column", async () => {
     await mountPage();
     const main = document.querySelector("main")!;
-    expect([...main.children].map((child) => child.tagName)).toEqual(["DIV", "SECTION"]);
+    // Then the live region, out of sight and out of the layout.
+    expect([...main.children].map((child) => child.tagName)).toEqual(["DIV", "SECTION", "DIV"]);
     expect(main.firstElementChild).toBe(overlay());
+    expect(main.lastElementChild!.classList).toContain("visually-hidden");
   });
 
   it("names the mode on the root element with the mode, leaving the colour properties alone", async () => {

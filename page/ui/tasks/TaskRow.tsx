@@ -4,6 +4,7 @@ import { useEffect, useRef } from "preact/hooks";
 import type { Task } from "../../tasks/task-types";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
+import { ShownText } from "../widgets/ShownText";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
 
@@ -119,15 +120,9 @@ export const TaskRow = memo(function TaskRow({
         <span class="task-row__count">
           {/* "0 / 1" is read out as "zero slash one": the words take its place. */}
           <span class="visually-hidden">{pomodoroCountText(task)}</span>
-          <span class="task-row__done" aria-hidden="true">
-            {task.pomodoroCount}
-          </span>
-          <span class="task-row__of" aria-hidden="true">
-            /
-          </span>
-          <span class="task-row__estimate" aria-hidden="true">
-            {task.estimatedPomodoros}
-          </span>
+          <ShownText class="task-row__done" text={String(task.pomodoroCount)} />
+          <ShownText class="task-row__of" text="/" />
+          <ShownText class="task-row__estimate" text={String(task.estimatedPomodoros)} />
         </span>
         <button
           ref={editButton}

@@ -42,6 +42,8 @@ function spoken(node: Node): string {
 /** The text the eye sees: what is there only for a screen reader left out. */
 function shown(node: Node): string {
   if (node instanceof Element && node.classList.contains("visually-hidden")) return "";
+  if (node instanceof Element && node.classList.contains("shown-text"))
+    return node.getAttribute("data-text") ?? "";
   if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? "";
   return [...node.childNodes].map(shown).join("");
 }
@@ -517,13 +519,13 @@ describe("TasksSummary", () => {
 
     await act(() => app.counter.toggleRun());
     await act(() => ports.clock.advance(60_000));
-    expect($(".tasks-summary__finish").textContent).toBe(" 11:41");
+    expect(shown($(".tasks-summary__finish"))).toBe(" 11:41");
 
     await act(() => app.tasks.clearAllTasks());
     expect(document.querySelector(".tasks-summary")).toBeNull();
   });
 
-  const finish = () => $(".tasks-summary__finish").textContent!.trim();
+  const finish = () => shown($(".tasks-summary__finish")).trim();
   const mountAt = (hour: number, minute: number, second = 0) =>
     mount({ now: new Date(2026, 0, 15, hour, minute, second).getTime(), tasks: [task("b", "Beta", 2)] });
 
@@ -623,7 +625,7 @@ describe("a list longer than WINDOW_FROM", () => {
     ]);
     // The summary counts every task, drawn or not.
     expect(app.tasks.get().totalPomodoros).toBe(19_999);
-    expect($(".tasks-summary__total").textContent).toBe(" 19999");
+    expect(shown($(".tasks-summary__total"))).toBe(" 19999");
 
     await scrollTo(5000 * ROW);
     const middle = windowAt(5000 * ROW);

@@ -1,4 +1,5 @@
 import { useApp, useSelected } from "../hooks";
+import { ShownText } from "../widgets/ShownText";
 import { useWallMinute } from "../widgets/wall-minute";
 import { finishTime } from "./finish-time";
 import "./TasksSummary.css";
@@ -19,18 +20,12 @@ export function TasksSummary() {
     <div class="tasks-summary">
       {/* The spans run together when read ("2Finish At:"): one sentence takes their place. */}
       <span class="visually-hidden">{summaryText(count, total, finish)}</span>
-      <span class="tasks-summary__label" aria-hidden="true">
-        Pomos:
-      </span>
-      <span class="tasks-summary__value tasks-summary__count" aria-hidden="true">{` ${count} `}</span>
-      <span class="tasks-summary__slash" aria-hidden="true">
-        /
-      </span>
-      <span class="tasks-summary__value tasks-summary__total" aria-hidden="true">{` ${total}`}</span>
-      <span class="tasks-summary__label tasks-summary__label--finish" aria-hidden="true">
-        Finish At:
-      </span>
-      <span class="tasks-summary__value tasks-summary__finish" aria-hidden="true">{` ${finish}`}</span>
+      <ShownText class="tasks-summary__label" text="Pomos:" />
+      <ShownText class="tasks-summary__value tasks-summary__count" text={` ${count} `} />
+      <ShownText class="tasks-summary__slash" text="/" />
+      <ShownText class="tasks-summary__value tasks-summary__total" text={` ${total}`} />
+      <ShownText class="tasks-summary__label tasks-summary__label--finish" text="Finish At:" />
+      <ShownText class="tasks-summary__value tasks-summary__finish" text={` ${finish}`} />
     </div>
   );
 }

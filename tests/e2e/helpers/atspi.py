@@ -81,7 +81,7 @@ def main(argv):
         print(f"no accessible application with process id {pid}", file=sys.stderr)
         return 2
     if command == "tree":
-        print(json.dumps({"role": "application", "name": app.name,
+        print(json.dumps({"role": "application", "name": app.name, "states": [],
                           "children": [describe(child) for child in app if child is not None]}))
         return 0
     if command == "do":
