@@ -24,10 +24,11 @@ Nothing on the bus is started on demand (no service directories), so no real
 notification daemon can answer in place of the stand-in. Notifications are recorded
 in notificationsFile as JSON lines (see notification_server.py).
 
-The display server is chosen by DISPLAY_SERVERS (only "xvfb" today). Another one, for
-instance a headless Weston for a Wayland lane, is one more class with start(desktop)
-returning the variables that point a program at it, and stop(); the bus and the
-notification server stay the same.
+The display server is chosen from DISPLAY_SERVERS with --display: "xvfb" (the default)
+or "weston", a headless Wayland compositor for the Wayland lane. Each is a class whose
+start(desktop) returns the variables that point a program at it; the bus and the
+notification server stay the same. "accessibility start" adds the accessibility bus
+(AT-SPI) for programs started afterwards, as a screen reader's session has it.
 """
 import argparse
 import ctypes
@@ -122,7 +123,37 @@ class Xvfb:
         return {"DISPLAY": display, "GDK_BACKEND": "x11"}
 
 
-DISPLAY_SERVERS = {"xvfb": Xvfb}
+class Weston:
+    """A Wayland compositor in memory (headless backend) with the desktop shell of a
+    Weston session, in place of an X server: programs get no X display to fall back
+    on. It has no input devices, so GTK warns that the seat has no keyboard."""
+
+    SOCKET = "wayland-fokusari"
+
+    def __init__(self, screen="1920x1200x24"):
+        self.width, self.height = screen.split("x")[:2]
+        self.process = None
+
+    def start(self, desktop):
+        self.process = desktop.start_helper(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}", "--idle-time=0",
+             f"--width={self.width}", f"--height={self.height}"],
+            env={"XDG_RUNTIME_DIR": desktop.runtime_dir},
+            output=subprocess.DEVNULL,
+        )
+        # The socket and its lock appear once it accepts clients.
+        socket = os.path.join(desktop.runtime_dir, self.SOCKET)
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(socket) and os.path.exists(socket + ".lock")):
+            if self.process.poll() is not None:
+                raise RuntimeError(f"weston ended at start (status {self.process.returncode})")
+            if time.monotonic() > deadline:
+                raise RuntimeError("weston did not start")
+            time.sleep(0.05)
+        return {"WAYLAND_DISPLAY": self.SOCKET, "GDK_BACKEND": "wayland"}
+
+
+DISPLAY_SERVERS = {"xvfb": Xvfb, "weston": Weston}
 
 
 class Desktop:

@@ -253,6 +253,7 @@ export interface Environment {
 }
 
 let environmentPromise: Promise<Environment> | undefined;
+let displayServer: "xvfb" | "weston" = "xvfb";
 let desktop: ChildProcess | undefined;
 let desktopLines: AsyncIterator<string> | undefined;
 
@@ -263,7 +264,8 @@ async function nextDesktopLine(what: string): Promise<string> {
 }
 
 async function startEnvironment(): Promise<Environment> {
-  desktop = spawn(python, [path.join(sourceRoot, "tests", "desktop", "desktop.py"), "serve"], {
+  const script = path.join(sourceRoot, "tests", "desktop", "desktop.py");
+  desktop = spawn(python, [script, "serve", "--display", displayServer], {
     detached: true,
     stdio: ["pipe", "pipe", "inherit"],
   });
@@ -294,6 +296,14 @@ async function desktopCommand(command: string): Promise<void> {
   desktop!.stdin!.write(`${command}\n`);
   const answer = await nextDesktopLine(command);
   if (answer !== "ok") throw new Error(`desktop: ${command}: ${answer}`);
+}
+
+// For a file whose programs run as native Wayland clients: its desktop has a headless
+// Weston compositor in place of the X display (nothing to fall back on). Call it at the
+// top of the file, before anything starts the desktop.
+export function useWaylandDesktop(): void {
+  if (environmentPromise) throw new Error("the desktop has started already");
+  displayServer = "weston";
 }
 
 export function environment(): Promise<Environment> {
@@ -337,6 +347,11 @@ function recordedNotifications(env: Environment): RecordedNotification[] {
     .split("\n")
     .filter((line) => line.length > 0)
     .map((line) => JSON.parse(line) as RecordedNotification);
+}
+
+// Every notification the recording server has received in this file's environment.
+export async function notificationsSoFar(): Promise<RecordedNotification[]> {
+  return recordedNotifications(await environment());
 }
 
 async function stopEnvironment() {
@@ -539,7 +554,8 @@ export async function launchApp(options: LaunchOptions = {}): Promise<LaunchedAp
       "starting a WebDriver session",
     );
     const pid = await waitFor("the program's process", () => childrenOf(driverProcess.pid!)[0]);
-    const windowId = await findWindow(pid);
+    // A Wayland window has no id an outside program can use.
+    const windowId = env.env.WAYLAND_DISPLAY ? "" : await findWindow(pid);
     if (options.ready ?? true) await waitForReady(driver);
 
     const exited = () =>
@@ -614,7 +630,12 @@ export interface RunningProgram {
 
 // Starts a program directly (no WebDriver), e.g. the product, to see its exit status.
 export async function spawnProgram(
-  options: { binary?: string; dataHome?: string; env?: NodeJS.ProcessEnv; accessibility?: boolean } = {},
+  options: {
+    binary?: string;
+    dataHome?: string;
+    env?: NodeJS.ProcessEnv;
+    accessibility?: boolean;
+  } = {},
 ): Promise<RunningProgram> {
   const env = await environment();
   const dataHome = options.dataHome ?? freshDataHome();
