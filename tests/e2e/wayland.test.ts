@@ -140,6 +140,24 @@ describe("under Wayland (headless Weston)", () => {
     // private bus and says the same words in the page's live region.
     const before = (await notificationsSoFar()).length;
     await accessibleAction(program.pid, "push button", "Start timer");
+
+    // Meanwhile, the message box: a skip while the timer runs is refused by a modal
+    // dialog over the window, which its OK button closes; the period runs on.
+    await treeWhere(
+      program,
+      "the timer to run",
+      (tree) => all(tree, "push button", "Pause timer").length === 1,
+    );
+    await accessibleAction(program.pid, "push button", "Skip");
+    const refused = await treeWhere(program, "the message box", (tree) =>
+      (tree.children ?? []).some(
+        (window) => window.role !== "frame" && textOf(window).includes("Please stop the timer"),
+      ),
+    );
+    const box = refused.children!.find((window) => window.role !== "frame")!;
+    expect([box.role, box.states]).toEqual(["alert", expect.arrayContaining(["modal", "showing"])]);
+    await accessibleAction(program.pid, "push button", "OK");
+    await treeWhere(program, "the message box to close", (tree) => (tree.children ?? []).length === 1);
     const notification = await waitFor(
       "the notification at the end of the period",
       async () => (await notificationsSoFar()).slice(before).find((sent) => sent.appName === "Fokusari"),
