@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev libgmock-dev nlohmann-json3-dev
+  libwebkit2gtk-4.1-dev libbrotli-dev libsqlite3-dev libgtest-dev libgmock-dev nlohmann-json3-dev
   nodejs npm
   # run: WebKit aborts at start without a GL driver; the clips need these GStreamer plugins
   libgl1-mesa-dri gstreamer1.0-plugins-good gstreamer1.0-libav

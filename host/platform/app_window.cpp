@@ -8,7 +8,9 @@ AppWindow::AppWindow(
     : m_origin(shared.config.app_origin)
     , m_window(settings, shared.icon, std::move(on_closed))
     , m_message_box(m_window.get(), shared.config.product_name)
-    , m_bridge(m_origin, m_message_box, shared.notifier)
+    , m_save_dialog(m_window.get(), "Export history")
+    , m_history(shared.history, m_save_dialog)
+    , m_bridge(m_origin, m_message_box, shared.notifier, m_history)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);

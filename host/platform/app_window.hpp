@@ -2,9 +2,12 @@
 #pragma once
 
 #include "fokusari/core/bridge_notifications.hpp"
+#include "fokusari/core/history_service.hpp"
+#include "fokusari/core/history_store.hpp"
 #include "fokusari/core/host_config.hpp"
 #include "platform/bridge.hpp"
 #include "platform/gtk_message_box.hpp"
+#include "platform/gtk_save_dialog.hpp"
 #include "platform/top_level_window.hpp"
 #include "platform/web_view.hpp"
 
@@ -17,13 +20,15 @@
 namespace fokusari::platform {
 
 // One window of the program: the top-level window, its web view on the app origin,
-// and the page's host services (message box over this window, notifications).
+// and the page's host services (message box and save dialog over this window, notifications,
+// the period history).
 class AppWindow {
 public:
     struct Shared {
         const core::HostConfig& config;
         WebKitWebContext* context; // one for all windows: one network process, one storage
         core::Notifier& notifier;
+        core::HistoryStore& history; // one for all windows: every period is written once
         const WindowIcon& icon;
         WebView::ControlledBy controlled_by;
         std::string_view page_hook; // test-only script for every page; empty in the product
@@ -44,6 +49,8 @@ private:
     std::string m_origin; // the view holds on to it
     TopLevelWindow m_window;
     GtkMessageBox m_message_box;
+    GtkSaveDialog m_save_dialog;
+    core::HistoryService m_history;
     Bridge m_bridge;
     WebKitWebView* m_view = nullptr; // owned by the window
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fokusari/core/bridge_router.hpp"
+#include "fokusari/core/history_service.hpp"
 #include "platform/glib_ptr.hpp"
 
 #include <string>
@@ -16,7 +17,8 @@ namespace fokusari::platform {
 class Bridge {
 public:
     // origin: "scheme://host" of the app; scripts go only into documents under it.
-    Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier);
+    Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier,
+        core::HistoryService& history);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

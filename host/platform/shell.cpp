@@ -2,6 +2,7 @@
 #include "platform/shell.hpp"
 
 #include "fokusari/core/asset_service.hpp"
+#include "fokusari/core/history_store.hpp"
 #include "platform/app_window.hpp"
 #include "platform/dbus_notifier.hpp"
 #include "platform/web_context.hpp"
@@ -39,6 +40,12 @@ namespace {
         return { {}, load_icon(answer->body) };
     }
 
+    // Beside the page's storage in the data folder; the store creates nothing until used.
+    std::filesystem::path history_file(const core::HostConfig& config)
+    {
+        return std::filesystem::path(g_get_user_data_dir()) / config.identifier / "history.sqlite3";
+    }
+
     // The running program: one web context for all its windows, so that every page
     // shares one network process and so one local storage. A second start of the
     // product reaches this process over the session bus and opens another window here:
@@ -53,6 +60,7 @@ namespace {
             , m_assets(bundle, config.app_origin,
                   [](std::string_view line) { std::cerr << line << '\n'; })
             , m_notifier(config.product_name, config.identifier)
+            , m_history(history_file(config))
         {
             // Under WebDriver each process is its own instance: every WebDriver session
             // starts a program of its own and must get its window there.
@@ -129,7 +137,8 @@ namespace {
 
         void open_window()
         {
-            const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_icon,
+            const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_history,
+                m_icon,
                 m_test_access.webdriver_allowed ? WebView::ControlledBy::WebDriver
                                                 : WebView::ControlledBy::User,
                 m_test_access.page_hook };
@@ -176,6 +185,7 @@ namespace {
         TestAccess m_test_access;
         core::AssetService m_assets;
         DbusNotifier m_notifier;
+        core::HistoryStore m_history; // opened on first use
         std::optional<WebContext> m_context;
         WindowIcon m_icon;
         GObjectPtr<GtkApplication> m_app;

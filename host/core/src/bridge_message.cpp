@@ -115,7 +115,15 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
         auto error = as_u32(envelope, "error");
         if (!callback || !error || *callback == *error)
             return std::unexpected("invalid callback ids");
-        return ModuleCall { CallbackIds { *callback, *error }, decode_call(envelope) };
+        CallbackIds ids { *callback, *error };
+        auto module = envelope.find("module");
+        if (module != envelope.end() && module->is_string() && *module == "History") {
+            auto message = envelope.find("message");
+            if (message == envelope.end())
+                return HistoryModuleCall { ids, std::unexpected("missing field `message`") };
+            return HistoryModuleCall { ids, decode_history_request(*message) };
+        }
+        return ModuleCall { ids, decode_call(envelope) };
     }
     return std::unexpected("unknown message kind");
 }

@@ -5,6 +5,8 @@
 // is untrusted text: it is parsed and checked field by field before any of it is
 // acted on, and nothing of it is ever echoed back into script unserialised.
 
+#include "fokusari/core/history_message.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -53,7 +55,13 @@ struct ModuleCall {
     std::expected<NotificationCall, std::string> call;
 };
 
-using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall>;
+// A call of the history module; decoded by `decode_history_request`.
+struct HistoryModuleCall {
+    CallbackIds ids;
+    std::expected<HistoryRequest, std::string> call;
+};
+
+using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.

@@ -4,9 +4,12 @@
 // What the host does with each message of the page's bridge, apart from how messages
 // arrive and how answers are run in the page (the platform's bridge does that).
 
+#include "fokusari/core/bridge_message.hpp"
 #include "fokusari/core/bridge_notifications.hpp"
+#include "fokusari/core/history_service.hpp"
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +24,24 @@ public:
     virtual void show(std::string_view text) = 0;
 };
 
+// Where calls of the History module go. An export answers only after its save dialog,
+// so history answers are handed to `deliver` (at once or later), never returned.
+struct HistoryRoute {
+    HistoryService& service;
+    std::function<void(const BridgeReply&)> deliver;
+};
+
 // An alert goes to the message box and is not answered; a call of the Notification
 // module is answered through the page's callback, or refused through its error
 // function when its content does not decode; a message that names no function to
 // answer (not JSON, unknown kind, bad ids, too large) is dropped.
 class BridgeRouter {
 public:
-    BridgeRouter(MessageBox& message_box, Notifier& notifier)
+    BridgeRouter(MessageBox& message_box, Notifier& notifier,
+        std::optional<HistoryRoute> history = std::nullopt)
         : m_message_box(message_box)
         , m_notifications(notifier)
+        , m_history(std::move(history))
     {
     }
 
@@ -38,8 +50,11 @@ public:
     std::expected<std::optional<BridgeReply>, std::string> route(std::string_view text);
 
 private:
+    void route_history(const HistoryModuleCall& call);
+
     MessageBox& m_message_box;
     NotificationModule m_notifications;
+    std::optional<HistoryRoute> m_history;
 };
 
 } // namespace fokusari::core

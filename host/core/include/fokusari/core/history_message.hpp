@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The page's requests to the history module, decoded from untrusted bridge JSON.
+// Every field is checked for type, size and range here; the store and the SQL it
+// runs only ever see these decoded values.
+
+#include "fokusari/core/history_store.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <variant>
+
+namespace fokusari::core {
+
+inline constexpr std::size_t max_task_id_bytes = 256;
+inline constexpr std::size_t max_task_name_bytes = 16 * 1024;
+// Latest instant accepted: the last millisecond of the year 9999.
+inline constexpr std::int64_t max_instant_ms = 253402300799999;
+// One read covers at most this span, which bounds the answer the page waits for.
+inline constexpr std::int64_t max_read_span_ms = 400LL * 24 * 60 * 60 * 1000;
+
+struct RecordPeriod {
+    PeriodRecord period;
+};
+
+struct ReadPeriods {
+    std::int64_t from_ms = 0;
+    std::int64_t to_ms = 0;
+};
+
+struct ExportHistory { };
+
+using HistoryRequest = std::variant<RecordPeriod, ReadPeriods, ExportHistory>;
+
+// `message` is the call's "message" member; the reason says which field is wrong.
+std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann::json& message);
+
+// 16 raw bytes from "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" (hex, either case).
+std::expected<std::string, std::string> decode_period_key(std::string_view text);
+std::string encode_period_key(std::string_view bytes);
+
+} // namespace fokusari::core

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "fokusari/core/history_service.hpp"
+
+#include "fokusari/core/history_csv.hpp"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace fokusari::core {
+namespace {
+
+    using json = nlohmann::json;
+
+    const char* mode_name(PeriodMode mode)
+    {
+        switch (mode) {
+        case PeriodMode::Pomodoro:
+            return "Pomodoro";
+        case PeriodMode::ShortBreak:
+            return "Short Break";
+        case PeriodMode::LongBreak:
+            return "Long Break";
+        }
+        return "";
+    }
+
+    std::string dump(const json& value)
+    {
+        // A file edited by hand may hold text that is not UTF-8: never let it break the answer.
+        return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+
+    std::string suggested_file_name(std::chrono::system_clock::time_point now)
+    {
+        std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        std::tm local {};
+        localtime_r(&seconds, &local);
+        char text[64];
+        std::strftime(text, sizeof text, "fokusari-history-%Y-%m-%d.csv", &local);
+        return text;
+    }
+
+} // namespace
+
+std::string periods_json(
+    const std::vector<PeriodRecord>& periods, const std::optional<std::string>& notice)
+{
+    json rows = json::array();
+    for (const auto& period : periods) {
+        rows.push_back({
+            { "mode", mode_name(period.mode) },
+            { "startedAt", period.started_at_ms },
+            { "endedAt", period.ended_at_ms },
+            { "utcOffsetMinutes", period.utc_offset_minutes },
+            { "plannedSeconds", period.planned_seconds },
+            { "countedSeconds", period.counted_seconds },
+            { "outcome", period.outcome == PeriodOutcome::Finished ? "finished" : "skipped" },
+            { "taskId", period.task_id },
+            { "taskName", period.task_name },
+        });
+    }
+    json answer = { { "periods", std::move(rows) } };
+    answer["notice"] = notice ? json(*notice) : json(nullptr);
+    return dump(answer);
+}
+
+HistoryService::HistoryService(HistoryStore& store, SaveDialog& dialog, Clock clock)
+    : m_store(store)
+    , m_dialog(dialog)
+    , m_clock(std::move(clock))
+{
+}
+
+void HistoryService::answer(const HistoryRequest& request, std::function<void(HistoryAnswer)> reply)
+{
+    if (auto* record = std::get_if<RecordPeriod>(&request)) {
+        auto done = m_store.append(record->period);
+        reply(done ? HistoryAnswer("true") : std::unexpected(done.error()));
+        return;
+    }
+    if (auto* read = std::get_if<ReadPeriods>(&request)) {
+        auto periods = m_store.periods_between(read->from_ms, read->to_ms);
+        if (!periods) {
+            reply(std::unexpected(periods.error()));
+            return;
+        }
+        auto notice = m_store.take_notice();
+        reply(periods_json(*periods, notice ? *notice : std::nullopt));
+        return;
+    }
+    if (m_exporting) {
+        reply(std::unexpected("an export is already waiting for a file name"));
+        return;
+    }
+    m_exporting = true;
+    m_dialog.choose(suggested_file_name(m_clock()),
+        [this, reply = std::move(reply)](std::optional<std::filesystem::path> chosen) {
+            m_exporting = false;
+            if (!chosen) {
+                reply(R"({"saved":null})");
+                return;
+            }
+            auto rows = export_history_csv(m_store, *chosen);
+            if (!rows) {
+                reply(std::unexpected(rows.error()));
+                return;
+            }
+            reply(dump({ { "saved", chosen->string() }, { "rows", *rows } }));
+        });
+}
+
+} // namespace fokusari::core

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "fokusari/core/history_csv.hpp"
+#include "fokusari/core/history_service.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+namespace fokusari::core {
+namespace {
+
+    namespace fs = std::filesystem;
+
+    std::string read_file(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    PeriodRecord sample(char key, std::string task_name)
+    {
+        PeriodRecord period;
+        period.key = std::string(16, key);
+        period.mode = PeriodMode::Pomodoro;
+        period.started_at_ms = 1772353800000; // 2026-03-01 08:30:00 UTC
+        period.ended_at_ms = 1772355300999;
+        period.utc_offset_minutes = -210;
+        period.planned_seconds = 1500;
+        period.counted_seconds = 1500;
+        period.task_id = "t-1";
+        period.task_name = std::move(task_name);
+        return period;
+    }
+
+    TEST(Csv, QuotesOnlyWhatNeedsIt)
+    {
+        const std::pair<std::string, std::string> cases[] = {
+            { "plain", "plain" },
+            { "", "" },
+            { "a,b", "\"a,b\"" },
+            { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+            { "two\nlines", "\"two\nlines\"" },
+            { "cr\r", "\"cr\r\"" },
+            { "ünï ✓", "ünï ✓" },
+        };
+        for (const auto& [text, field] : cases) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(csv_field(text), field);
+        }
+    }
+
+    TEST(Csv, RowHasUtcTimesTheOffsetAndCrLf)
+    {
+        EXPECT_EQ(csv_row(sample(1, "Write, \"draft\"")),
+            "2026-03-01T08:30:00Z,2026-03-01T08:55:00Z,-03:30,Pomodoro,1500,1500,finished,t-1,"
+            "\"Write, \"\"draft\"\"\"\r\n");
+        EXPECT_EQ(utc_offset_text(0), "+00:00");
+        EXPECT_EQ(utc_offset_text(345), "+05:45");
+    }
+
+    class ScriptedDialog final : public SaveDialog {
+    public:
+        void choose(const std::string& suggested_name,
+            std::function<void(std::optional<fs::path>)> chosen) override
+        {
+            suggested = suggested_name;
+            pending = std::move(chosen);
+        }
+        std::string suggested;
+        std::function<void(std::optional<fs::path>)> pending;
+    };
+
+    class HistoryExport : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/fokusari-export-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            folder = pattern;
+            store.emplace(folder / "history.sqlite3");
+            service.emplace(*store, dialog);
+        }
+        void TearDown() override { fs::remove_all(folder); }
+
+        HistoryAnswer ask(const HistoryRequest& request)
+        {
+            std::optional<HistoryAnswer> answer;
+            service->answer(request, [&](HistoryAnswer a) { answer = std::move(a); });
+            EXPECT_TRUE(answer.has_value()) << "no answer yet";
+            return answer.value_or(std::unexpected("no answer"));
+        }
+
+        fs::path folder;
+        ScriptedDialog dialog;
+        std::optional<HistoryStore> store;
+        std::optional<HistoryService> service;
+    };
+
+    TEST_F(HistoryExport, WritesOneRowPerPeriodAfterTheHeader)
+    {
+        ASSERT_TRUE(ask(RecordPeriod { sample(1, "First") }).has_value());
+        ASSERT_TRUE(ask(RecordPeriod { sample(2, "Second\nline") }).has_value());
+
+        std::optional<HistoryAnswer> answer;
+        service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
+        EXPECT_FALSE(answer.has_value()); // waits for the dialog
+        EXPECT_TRUE(dialog.suggested.starts_with("fokusari-history-"));
+        EXPECT_TRUE(dialog.suggested.ends_with(".csv"));
+        auto target = folder / "out.csv";
+        std::ofstream(target) << "old content";
+        dialog.pending(target);
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_TRUE(answer->has_value()) << answer->error();
+        auto reply = nlohmann::json::parse(**answer);
+        EXPECT_EQ(reply["saved"], target.string());
+        EXPECT_EQ(reply["rows"], 2);
+        auto text = read_file(target);
+        EXPECT_EQ(text,
+            csv_header_row() + csv_row(sample(1, "First")) + csv_row(sample(2, "Second\nline")));
+        EXPECT_FALSE(fs::exists(folder / "out.csv.partial"));
+    }
+
+    TEST_F(HistoryExport, ACancelledDialogWritesNothingAndAFailedWriteSaysWhy)
+    {
+        std::optional<HistoryAnswer> answer;
+        service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
+        // A second export while the dialog is open is refused, not queued.
+        auto second = ask(ExportHistory {});
+        ASSERT_FALSE(second.has_value());
+        dialog.pending(std::nullopt);
+        ASSERT_TRUE(answer.has_value() && answer->has_value());
+        EXPECT_EQ(**answer, R"({"saved":null})");
+
+        answer.reset();
+        service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
+        dialog.pending(folder / "missing-folder" / "out.csv");
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->has_value());
+        EXPECT_NE(answer->error().find("missing-folder"), std::string::npos) << answer->error();
+        EXPECT_NE(answer->error().find("No such file"), std::string::npos) << answer->error();
+    }
+
+    TEST_F(HistoryExport, ReadAnswersCarryTheNoticeOnce)
+    {
+        store.reset();
+        service.reset();
+        std::ofstream(folder / "history.sqlite3") << "garbage, not a database";
+        store.emplace(folder / "history.sqlite3");
+        service.emplace(*store, dialog);
+        ASSERT_TRUE(ask(RecordPeriod { sample(1, "After") }).has_value());
+        auto first = nlohmann::json::parse(ask(ReadPeriods { 0, 1772355300999 + 1 }).value());
+        EXPECT_TRUE(first["notice"].is_string());
+        ASSERT_EQ(first["periods"].size(), 1u);
+        EXPECT_EQ(first["periods"][0]["taskName"], "After");
+        EXPECT_EQ(first["periods"][0]["mode"], "Pomodoro");
+        auto second = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
+        EXPECT_TRUE(second["notice"].is_null());
+    }
+
+} // namespace
+} // namespace fokusari::core
