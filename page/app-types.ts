@@ -1,5 +1,6 @@
 import type { CounterOperations, CounterView } from "./engine/counter-types";
 import type { Runtime } from "./runtime/runtime-types";
+import type { Recorder } from "./history/recorder";
 import type { Ports } from "./platform/ports";
 import type { TaskOperations, TaskState } from "./tasks/task-types";
 
@@ -33,6 +34,8 @@ export interface App {
   readonly counter: CounterOperations & { get(): CounterView };
   readonly tasks: TaskOperations & { get(): TaskState };
   readonly ports: Ports;
+  /** Writes each period to the host's history as it ends. */
+  readonly history: Recorder;
   /**
    * Runs the start pass: every observer registered so far responds once, in slot
    * order (the stores read their stored values here). Call once, after the

@@ -13,6 +13,7 @@ import {
 import type { CounterState } from "./engine/counter-types";
 import { installCountdownDriver } from "./engine/driver";
 import { SETTINGS_KEYS, installSettingsPersistence } from "./engine/settings-persistence";
+import { installHistoryRecorder } from "./history/recorder";
 import type { Ports } from "./platform/ports";
 import { createStepRuntime } from "./runtime/runtime";
 import type { Reducer } from "./runtime/runtime-types";
@@ -68,6 +69,9 @@ export function createApp(ports: Ports): App {
     stored,
   );
 
+  // Joins the two stores (the mode and count of the timer, the selected task) to the host.
+  const history = installHistoryRecorder(runtime, ports);
+
   // Another window of the app writes the same keys: take its values in, each change
   // as one step, or this window's next write would put back its older list. Before
   // start the start-up load reads them anyway.
@@ -93,6 +97,7 @@ export function createApp(ports: Ports): App {
     counter: { ...counterOps, get: () => runtime.snapshot().counter },
     tasks: { ...taskOps, get: () => runtime.snapshot().tasks },
     ports,
+    history,
     start: () => runtime.start(),
   };
 }

@@ -10,9 +10,9 @@ namespace fokusari::platform {
 Bridge::Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier,
     core::HistoryService& history)
     : m_router(message_box, notifier,
-          core::HistoryRoute { history,
-              // An export answers after its dialog, so history answers are delivered, not returned.
-              [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } })
+        core::HistoryRoute { history,
+            // An export answers after its dialog, so history answers are delivered, not returned.
+            [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } })
     , m_manager(adopt(webkit_user_content_manager_new()))
     , m_allow_pattern(origin + "/*")
 {

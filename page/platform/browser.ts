@@ -1,6 +1,7 @@
 // The real adapters: the only module besides the audio and notification adapters
 // that touches browser globals. main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
+import { createBrowserHistory, createBrowserWallClock } from "./history";
 import { createBrowserNotifications } from "./notifications";
 import type {
   ClockPort,
@@ -139,5 +140,7 @@ export function createBrowserPorts(): Ports {
     notifications: createBrowserNotifications(),
     document: createBrowserDocument(),
     frames: createBrowserFrames(),
+    wallClock: createBrowserWallClock(),
+    history: createBrowserHistory(),
   };
 }

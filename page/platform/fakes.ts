@@ -10,6 +10,8 @@ import type {
   MessageBoxPort,
   NotificationPermission,
   NotificationPort,
+  HistoryPort,
+  PeriodEntry,
   Ports,
   RandomPort,
   StoragePort,
@@ -282,6 +284,20 @@ export interface FakeLog extends LogPort {
   readonly errors: unknown[][];
 }
 
+/** An in-memory history: what was recorded, and switches to make calls fail. */
+export interface FakeHistory extends HistoryPort {
+  readonly recorded: (PeriodEntry & { key: string })[];
+  /** Periods a read returns (the recorded ones are added to them). */
+  stored: PeriodEntry[];
+  /** Every read, as [from, to]. */
+  readonly reads: [number, number][];
+  /** While set, every call fails with this reason. */
+  failure: string | null;
+  notice: string | null;
+  /** What the next export answers. */
+  exportAnswer: { saved: string | null };
+}
+
 export interface FakePorts extends Ports {
   clock: FakeClock;
   storage: FakeStorage;
@@ -292,6 +308,7 @@ export interface FakePorts extends Ports {
   notifications: FakeNotifications;
   document: FakeDocument;
   frames: FakeFrames;
+  history: FakeHistory;
 }
 
 export interface FakePortsOptions {
@@ -301,6 +318,39 @@ export interface FakePortsOptions {
   storage?: Record<string, string>;
   /** Another window's storage: these ports get a view of the same values. */
   shareStorageWith?: FakeStorage;
+  /** Local time minus UTC in minutes, by instant; 0 (UTC) when absent. */
+  utcOffsetMinutes?: (at: number) => number;
+}
+
+export function createFakeHistory(): FakeHistory {
+  const history: FakeHistory = {
+    recorded: [],
+    stored: [],
+    reads: [],
+    failure: null,
+    notice: null,
+    exportAnswer: { saved: null },
+    record(period) {
+      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      if (!history.recorded.some((known) => known.key === period.key)) history.recorded.push({ ...period });
+      return Promise.resolve();
+    },
+    read(from, to) {
+      history.reads.push([from, to]);
+      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      const periods = [...history.stored, ...history.recorded.map(({ key: _key, ...entry }) => entry)]
+        .filter((period) => period.endedAt > from && period.startedAt < to)
+        .sort((a, b) => a.endedAt - b.endedAt);
+      const notice = history.notice;
+      history.notice = null;
+      return Promise.resolve({ periods, notice });
+    },
+    exportCsv() {
+      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      return Promise.resolve(history.exportAnswer);
+    },
+  };
+  return history;
 }
 
 /** Distinct, well-formed version-4 UUIDs in a predictable sequence. */
@@ -381,8 +431,10 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     },
   };
 
+  const clock = createFakeClock(options.now ?? 0);
+  const offset = options.utcOffsetMinutes ?? (() => 0);
   return {
-    clock: createFakeClock(options.now ?? 0),
+    clock,
     storage: options.shareStorageWith?.openAnother() ?? createFakeStorage(options.storage),
     messageBox: { texts, alert: (text) => void texts.push(text) },
     random: createFakeRandom(),
@@ -398,5 +450,8 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     notifications,
     document,
     frames: createFakeFrames(),
+    // One time line: the fake wall clock is the fake clock's wall time.
+    wallClock: { now: () => clock.wallTime(), utcOffsetMinutes: offset },
+    history: createFakeHistory(),
   };
 }

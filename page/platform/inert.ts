@@ -31,5 +31,11 @@ export function createInertPorts(): Ports {
       onVisibilityChange: () => nothing,
     },
     frames: { now: () => 0, request: () => 0, cancel: nothing, reducedMotion: () => false },
+    wallClock: { now: () => 0, utcOffsetMinutes: () => 0 },
+    history: {
+      record: () => Promise.resolve(),
+      read: () => Promise.resolve({ periods: [], notice: null }),
+      exportCsv: () => Promise.resolve({ saved: null }),
+    },
   };
 }

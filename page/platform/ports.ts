@@ -81,6 +81,46 @@ export interface FramesPort {
   reducedMotion(): boolean;
 }
 
+/** Wall-clock time (follows changes of the system clock) and the local zone. */
+export interface WallClockPort {
+  /** Milliseconds since 1970 UTC. */
+  now(): number;
+  /** Local time minus UTC at the instant, in minutes (+60 in Central Europe in winter). */
+  utcOffsetMinutes(at: number): number;
+}
+
+export type PeriodOutcome = "finished" | "skipped";
+
+/** One period that ran, as the history keeps it. */
+export interface PeriodEntry {
+  mode: "Pomodoro" | "Short Break" | "Long Break";
+  startedAt: number;
+  endedAt: number;
+  utcOffsetMinutes: number;
+  plannedSeconds: number;
+  countedSeconds: number;
+  outcome: PeriodOutcome;
+  /** "" when no task was selected. */
+  taskId: string;
+  taskName: string;
+}
+
+export interface HistoryRead {
+  /** Periods that overlap the range, oldest end first. */
+  periods: PeriodEntry[];
+  /** Something the user must be told once (the history file was damaged), or null. */
+  notice: string | null;
+}
+
+/** The period history kept by the host. Every call may fail with a reason. */
+export interface HistoryPort {
+  /** Writes one period; `key` (a UUID) makes a repeated write of it harmless. */
+  record(period: PeriodEntry & { key: string }): Promise<void>;
+  read(fromMs: number, toMs: number): Promise<HistoryRead>;
+  /** Asks the user for a file and writes the whole history there as CSV; null when cancelled. */
+  exportCsv(): Promise<{ saved: string | null }>;
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -91,4 +131,6 @@ export interface Ports {
   notifications: NotificationPort;
   document: DocumentPort;
   frames: FramesPort;
+  wallClock: WallClockPort;
+  history: HistoryPort;
 }

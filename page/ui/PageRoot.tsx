@@ -3,6 +3,7 @@ import { useEffect, useLayoutEffect, useState } from "preact/hooks";
 import { LOADING_MS, pageLoading } from "./frame/loading";
 import { PageFrame } from "./frame/PageFrame";
 import { useApp } from "./hooks";
+import { ReportButton } from "./report/ReportButton";
 import { TasksPanel } from "./tasks/TasksPanel";
 import { ModeThemeProvider } from "./theme/ModeThemeProvider";
 import { StatusLine } from "./timer-card/StatusLine";
@@ -18,6 +19,7 @@ export function PageRoot() {
         <StatusLine />
         <TasksPanel />
       </PageFrame>
+      <ReportButton />
     </ModeThemeProvider>
   );
 }

@@ -1,6 +1,7 @@
 // Icon glyphs, inlined as SVG text by the bundler; only the glyphs listed here ship.
 import accessTimeFilled from "@material-design-icons/svg/filled/access_time_filled.svg";
 import brain from "@phosphor-icons/core/assets/regular/brain.svg";
+import chartBar from "@phosphor-icons/core/assets/regular/chart-bar.svg";
 import brainFill from "@phosphor-icons/core/assets/fill/brain-fill.svg";
 import checkCircle from "@phosphor-icons/core/assets/regular/check-circle.svg";
 import checkCircleFill from "@phosphor-icons/core/assets/fill/check-circle-fill.svg";
@@ -17,6 +18,7 @@ import trash from "@phosphor-icons/core/assets/regular/trash.svg";
 const glyphs = {
   AccessTimeFilled: { regular: accessTimeFilled, fill: accessTimeFilled },
   Brain: { regular: brain, fill: brainFill },
+  ChartBar: { regular: chartBar, fill: chartBar },
   CheckCircle: { regular: checkCircle, fill: checkCircleFill },
   Coffee: { regular: coffee, fill: coffeeFill },
   DotsThreeOutline: { regular: dotsThreeOutlineFill, fill: dotsThreeOutlineFill },

@@ -122,8 +122,7 @@ sqlite::Result<void> HistoryStore::open_and_migrate()
                 return fail<void>(done.error());
         }
         // PRAGMA takes no bound values; the number is the program's own constant.
-        auto set_version
-            = "PRAGMA user_version=" + std::to_string(history_schema_version);
+        auto set_version = "PRAGMA user_version=" + std::to_string(history_schema_version);
         if (auto done = db->execute(set_version.c_str()); !done)
             return fail<void>(done.error());
         if (auto done = transaction->commit(); !done)
@@ -157,7 +156,8 @@ std::expected<void, std::string> HistoryStore::move_damaged_aside(const sqlite::
             std::filesystem::rename(from, to, error);
     }
     if (auto opened = open_and_migrate(); !opened)
-        return std::unexpected("a new history file could not be started: " + opened.error().message);
+        return std::unexpected(
+            "a new history file could not be started: " + opened.error().message);
     auto notice = m_db->prepare("INSERT INTO notices (text) VALUES (?1)");
     if (notice) {
         (void)notice->bind(1,
@@ -234,10 +234,10 @@ std::expected<void, std::string> HistoryStore::append(const PeriodRecord& period
             if (*step == sqlite::Statement::Step::Row)
                 task = find->column_int(0);
         }
-        auto insert = db.prepare(
-            "INSERT OR IGNORE INTO periods (period_key, mode, started_at, ended_at,"
-            " utc_offset_minutes, planned_seconds, counted_seconds, outcome, task)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        auto insert
+            = db.prepare("INSERT OR IGNORE INTO periods (period_key, mode, started_at, ended_at,"
+                         " utc_offset_minutes, planned_seconds, counted_seconds, outcome, task)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         if (!insert)
             return fail<void>(insert.error());
         (void)insert->bind_blob(1, period.key);

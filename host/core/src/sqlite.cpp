@@ -16,10 +16,7 @@ Statement::Statement(sqlite3* db, sqlite3_stmt* statement)
 {
 }
 
-Error Statement::error() const
-{
-    return { sqlite3_errcode(m_db) & 0xff, sqlite3_errmsg(m_db) };
-}
+Error Statement::error() const { return { sqlite3_errcode(m_db) & 0xff, sqlite3_errmsg(m_db) }; }
 
 Result<void> Statement::bind(int index, std::int64_t value)
 {
@@ -31,8 +28,8 @@ Result<void> Statement::bind(int index, std::int64_t value)
 Result<void> Statement::bind(int index, std::string_view text)
 {
     // SQLITE_TRANSIENT: SQLite copies, so the view may end before the step.
-    if (sqlite3_bind_text64(m_statement.get(), index, text.data(), text.size(), SQLITE_TRANSIENT,
-            SQLITE_UTF8)
+    if (sqlite3_bind_text64(
+            m_statement.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8)
         != SQLITE_OK)
         return std::unexpected(error());
     return {};

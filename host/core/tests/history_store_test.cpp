@@ -97,7 +97,8 @@ namespace {
         char key = 1;
         for (const auto& name : names) {
             SCOPED_TRACE(name.substr(0, 40));
-            auto record = period(key, key * 1000, key * 1000 + 500, "id-" + std::to_string(key), name);
+            auto record
+                = period(key, key * 1000, key * 1000 + 500, "id-" + std::to_string(key), name);
             ++key;
             ASSERT_TRUE(store.append(record).has_value());
             auto read = store.periods_between(record.started_at_ms, record.ended_at_ms);
@@ -158,21 +159,22 @@ namespace {
             // The first released schema, as a file written by that version would hold it.
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
-            const char* v1 = "PRAGMA journal_mode=WAL;"
-                             "CREATE TABLE tasks (id INTEGER PRIMARY KEY, task_id TEXT NOT NULL,"
-                             " name TEXT NOT NULL, UNIQUE (task_id, name));"
-                             "CREATE TABLE periods (id INTEGER PRIMARY KEY, period_key BLOB NOT NULL"
-                             " UNIQUE, mode INTEGER NOT NULL CHECK (mode BETWEEN 0 AND 2),"
-                             " started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL CHECK"
-                             " (ended_at >= started_at), utc_offset_minutes INTEGER NOT NULL,"
-                             " planned_seconds INTEGER NOT NULL, counted_seconds INTEGER NOT NULL,"
-                             " outcome INTEGER NOT NULL CHECK (outcome IN (0, 1)),"
-                             " task INTEGER REFERENCES tasks (id));"
-                             "CREATE INDEX periods_by_end ON periods (ended_at);"
-                             "INSERT INTO tasks VALUES (1, 'a', 'Old task');"
-                             "INSERT INTO periods VALUES (1, zeroblob(16), 2, 5000, 905000, -180,"
-                             " 900, 900, 0, 1);"
-                             "PRAGMA user_version=1;";
+            const char* v1
+                = "PRAGMA journal_mode=WAL;"
+                  "CREATE TABLE tasks (id INTEGER PRIMARY KEY, task_id TEXT NOT NULL,"
+                  " name TEXT NOT NULL, UNIQUE (task_id, name));"
+                  "CREATE TABLE periods (id INTEGER PRIMARY KEY, period_key BLOB NOT NULL"
+                  " UNIQUE, mode INTEGER NOT NULL CHECK (mode BETWEEN 0 AND 2),"
+                  " started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL CHECK"
+                  " (ended_at >= started_at), utc_offset_minutes INTEGER NOT NULL,"
+                  " planned_seconds INTEGER NOT NULL, counted_seconds INTEGER NOT NULL,"
+                  " outcome INTEGER NOT NULL CHECK (outcome IN (0, 1)),"
+                  " task INTEGER REFERENCES tasks (id));"
+                  "CREATE INDEX periods_by_end ON periods (ended_at);"
+                  "INSERT INTO tasks VALUES (1, 'a', 'Old task');"
+                  "INSERT INTO periods VALUES (1, zeroblob(16), 2, 5000, 905000, -180,"
+                  " 900, 900, 0, 1);"
+                  "PRAGMA user_version=1;";
             ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
@@ -194,8 +196,8 @@ namespace {
         {
             sqlite3* db = nullptr;
             sqlite3_open(file().c_str(), &db);
-            sqlite3_exec(db, "CREATE TABLE future (x); PRAGMA user_version=99;", nullptr, nullptr,
-                nullptr);
+            sqlite3_exec(
+                db, "CREATE TABLE future (x); PRAGMA user_version=99;", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
         HistoryStore store(file());
@@ -249,7 +251,8 @@ namespace {
             auto notice = store.take_notice();
             ASSERT_TRUE(notice.has_value());
             ASSERT_TRUE(notice->has_value());
-            EXPECT_NE((*notice)->find("history.sqlite3.damaged-20260301-083000"), std::string::npos);
+            EXPECT_NE(
+                (*notice)->find("history.sqlite3.damaged-20260301-083000"), std::string::npos);
             auto again = store.take_notice();
             ASSERT_TRUE(again.has_value());
             EXPECT_FALSE(again->has_value());

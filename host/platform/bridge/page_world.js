@@ -53,7 +53,7 @@
   };
 
   // One request to a host module; exactly one of the two functions runs, once.
-  const invoke = (message) =>
+  const invoke = (message, module = "Notification") =>
     new PromiseType((resolve, reject) => {
       const callback = freeId(-1);
       const error = freeId(callback);
@@ -65,7 +65,7 @@
       window["_" + callback] = settle(resolve);
       window["_" + error] = settle(reject);
       try {
-        send({ cmd: "invoke", callback, error, module: "Notification", message });
+        send({ cmd: "invoke", callback, error, module, message });
       } catch (failure) {
         settle(reject)(failure);
       }
@@ -107,6 +107,14 @@
     },
   });
   defineProperty(window, "Notification", { value: Notification, writable: true, configurable: true });
+
+  // The period history kept by the host: record, read and export requests, each
+  // answered through a promise; the host checks every field.
+  defineProperty(window, "fokusariHistory", {
+    value: freeze({ call: (message) => invoke(message, "History") }),
+    writable: false,
+    configurable: false,
+  });
 
   // Returns at once: the host shows the text in its own modal message box.
   defineProperty(window, "alert", {

@@ -51,8 +51,9 @@ describe("themes", () => {
       return selectors.map((selector) => ({ selector, color: used }));
     });
     // The body, the overlay, the three looks of the task options button, the play
-    // button and its hover, the tiles, and the time fields with their hover.
-    expect(uses).toHaveLength(10);
+    // button and its hover, the tiles, and the time fields with their hover; the
+    // report's button hover and its export button with its hover.
+    expect(uses).toHaveLength(13);
     for (const mode of ["Short Break", "Long Break"] as const) {
       // The value each colour has in this break; every use of it must agree.
       const values = new Map<string, string | undefined>();

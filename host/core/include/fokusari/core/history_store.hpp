@@ -70,7 +70,8 @@ private:
     Attempt<void> open_and_migrate();
     std::expected<void, std::string> move_damaged_aside(const sqlite::Error& cause);
     // Runs `work` on the open database; a damaged file is replaced and `work` tried again once.
-    template <typename T> std::expected<T, std::string> with_database(
+    template <typename T>
+    std::expected<T, std::string> with_database(
         const std::function<Attempt<T>(sqlite::Database&)>& work);
 
     std::filesystem::path m_file;

@@ -1,0 +1,39 @@
+// Reads what the report needs from the host when it is opened: the periods since the
+// heat map's first Monday, then, only while the streak reaches back past what was
+// read, earlier years, one read each, until the streak breaks.
+import type { HistoryPort, PeriodEntry, WallClockPort } from "../platform/ports";
+import { buildReport, dayStart, finishedFocusDays, reportFirstDay, streakOf, type Report } from "./report";
+
+/** One read further back covers this many days (the host takes at most 400). */
+export const STREAK_READ_DAYS = 364;
+/** No streak is followed further back than this. */
+export const MAX_STREAK_READS = 40;
+
+export interface LoadedReport {
+  report: Report;
+  notice: string | null;
+}
+
+export async function loadReport(history: HistoryPort, wallClock: WallClockPort): Promise<LoadedReport> {
+  const now = wallClock.now();
+  const offset = (at: number) => wallClock.utcOffsetMinutes(at);
+  const firstDay = reportFirstDay(now, offset);
+  const from = dayStart(firstDay, offset);
+  const recent = await history.read(from, now + 1);
+  let notice = recent.notice;
+  const periods: PeriodEntry[] = recent.periods;
+
+  const days = finishedFocusDays(periods, offset);
+  const today = Math.floor((now + offset(now) * 60_000) / 86_400_000);
+  let earliest = firstDay;
+  for (let reads = 0; reads < MAX_STREAK_READS; reads++) {
+    if (streakOf(days, today).firstDay > earliest) break;
+    const before = earliest - STREAK_READ_DAYS;
+    const older = await history.read(dayStart(before, offset), dayStart(earliest, offset));
+    notice ??= older.notice;
+    for (const day of finishedFocusDays(older.periods, offset)) days.add(day);
+    earliest = before;
+    if (older.periods.length === 0) break;
+  }
+  return { report: buildReport(periods, now, offset, days), notice };
+}

@@ -1,0 +1,191 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import { loadReport, type LoadedReport } from "../../history/load-report";
+import type { Totals } from "../../history/report";
+import { useApp } from "../hooks";
+import { Modal } from "../widgets/Modal";
+import { HeatMap } from "./HeatMap";
+import { minutesText } from "./format";
+
+export interface ReportDialogProps {
+  open: boolean;
+  onClose(): void;
+}
+
+const HEADER_ID = "reportModal-header";
+
+/** The report, closed like the settings dialog: Escape, the backdrop or the close button. */
+export function ReportDialog({ open, onClose }: ReportDialogProps) {
+  const closeButton = useRef<HTMLButtonElement>(null);
+  return (
+    <Modal
+      id="reportModal"
+      open={open}
+      onRequestClose={onClose}
+      labelledBy={HEADER_ID}
+      panelId="reportModal-content"
+      panelClass="report-panel"
+      initialFocus={closeButton}
+    >
+      <ReportContent onClose={onClose} closeButton={closeButton} />
+    </Modal>
+  );
+}
+
+type Loading =
+  { state: "loading" } | { state: "ready"; loaded: LoadedReport } | { state: "failed"; reason: string };
+
+/** Mounted at every opening: the history is read then, and never while closed. */
+function ReportContent(props: { onClose(): void; closeButton: { current: HTMLButtonElement | null } }) {
+  const app = useApp();
+  const [loading, setLoading] = useState<Loading>({ state: "loading" });
+  const [exportStatus, setExportStatus] = useState<{ text: string; failed: boolean } | null>(null);
+  const [exporting, setExporting] = useState(false);
+
+  useEffect(() => {
+    let current = true;
+    // Periods the host could not take before are offered again first, so they show.
+    void app.history
+      .retry()
+      .then(() => loadReport(app.ports.history, app.ports.wallClock))
+      .then(
+        (loaded) => current && setLoading({ state: "ready", loaded }),
+        (error: unknown) => current && setLoading({ state: "failed", reason: reasonOf(error) }),
+      );
+    return () => {
+      current = false;
+    };
+  }, [app]);
+
+  const exportCsv = () => {
+    setExporting(true);
+    setExportStatus(null);
+    app.ports.history.exportCsv().then(
+      ({ saved }) => {
+        setExporting(false);
+        setExportStatus(saved === null ? null : { text: `Saved to ${saved}`, failed: false });
+      },
+      (error: unknown) => {
+        setExporting(false);
+        setExportStatus({ text: `The export failed: ${reasonOf(error)}. Nothing was lost.`, failed: true });
+      },
+    );
+  };
+
+  return (
+    <>
+      <header id={HEADER_ID} class="report-header">
+        Focus report
+      </header>
+      <button
+        ref={props.closeButton}
+        type="button"
+        class="report-close"
+        aria-label="Close"
+        onClick={props.onClose}
+      >
+        <svg viewBox="0 0 24 24" width="12" height="12" aria-hidden="true" focusable="false">
+          <path
+            fill="currentColor"
+            d="M.44 21.44a1.49 1.49 0 0 0 0 2.12 1.5 1.5 0 0 0 2.12 0l9.26-9.26a.25.25 0 0 1 .36 0l9.26 9.26a1.5 1.5 0 0 0 2.12 0 1.49 1.49 0 0 0 0-2.12l-9.26-9.26a.25.25 0 0 1 0-.36l9.26-9.26A1.5 1.5 0 0 0 21.44.44l-9.26 9.26a.25.25 0 0 1-.36 0L2.56.44A1.5 1.5 0 0 0 .44 2.56l9.26 9.26a.25.25 0 0 1 0 .36Z"
+          />
+        </svg>
+      </button>
+      <div class="report-body" aria-busy={loading.state === "loading"}>
+        {loading.state === "loading" && <p class="report-status">Reading the history…</p>}
+        {loading.state === "failed" && (
+          <p class="report-status report-status--failed" role="alert">
+            The history could not be read: {loading.reason}
+          </p>
+        )}
+        {loading.state === "ready" && <ReportBody loaded={loading.loaded} />}
+        <div class="report-export">
+          <button type="button" class="report-export__button" onClick={exportCsv} disabled={exporting}>
+            Export CSV
+          </button>
+          <p
+            class={exportStatus?.failed ? "report-status report-status--failed" : "report-status"}
+            role="status"
+          >
+            {exportStatus?.text ?? ""}
+          </p>
+        </div>
+      </div>
+    </>
+  );
+}
+
+function ReportBody({ loaded }: { loaded: LoadedReport }) {
+  const { report, notice } = loaded;
+  return (
+    <>
+      {notice !== null && (
+        <p class="report-notice" role="alert">
+          {notice}
+        </p>
+      )}
+      <div class="report-summaries">
+        <Summary id="report-today" title="Today" totals={report.today} />
+        <Summary id="report-week" title="This week" totals={report.week} />
+      </div>
+      <section class="report-section" aria-labelledby="report-heatmap-title">
+        <h3 class="report-heading" id="report-heatmap-title">
+          Last 12 weeks
+        </h3>
+        <HeatMap weeks={report.heatMap} today={report.todayDay} />
+        <p class="report-streak" id="report-streak">
+          Streak: <strong>{report.streak}</strong> {report.streak === 1 ? "day" : "days"}
+        </p>
+      </section>
+    </>
+  );
+}
+
+function Summary({ id, title, totals }: { id: string; title: string; totals: Totals }) {
+  return (
+    <section class="report-summary" id={id} aria-labelledby={`${id}-title`}>
+      <h3 class="report-heading" id={`${id}-title`}>
+        {title}
+      </h3>
+      <dl class="report-figures">
+        <div>
+          <dt>Focus</dt>
+          <dd data-figure="focus-minutes">{minutesText(totals.focusSeconds)}</dd>
+        </div>
+        <div>
+          <dt>Finished pomodoros</dt>
+          <dd data-figure="finished">{totals.finishedFocus}</dd>
+        </div>
+      </dl>
+      {totals.tasks.length > 0 ? (
+        <table class="report-tasks">
+          <caption class="visually-hidden">{title}: focus by task</caption>
+          <thead>
+            <tr>
+              <th scope="col">Task</th>
+              <th scope="col">Focus</th>
+              <th scope="col">Done</th>
+            </tr>
+          </thead>
+          <tbody>
+            {totals.tasks.map((task) => (
+              <tr key={task.taskId}>
+                <th scope="row" class={task.taskId === "" ? "report-tasks__none" : undefined}>
+                  {task.taskId === "" ? "No task" : task.name}
+                </th>
+                <td>{minutesText(task.focusSeconds)}</td>
+                <td>{task.finishedFocus}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      ) : (
+        <p class="report-empty">No focus time yet.</p>
+      )}
+    </section>
+  );
+}
+
+function reasonOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
