@@ -1,5 +1,5 @@
 # Thin front door: set-up, build, run and test. See README.md.
-.PHONY: all setup build run test package bench clean
+.PHONY: all setup build run test package bench bench-history clean
 
 all: build
 
@@ -27,6 +27,12 @@ package: build
 bench: build
 	@cmake --build --preset default --target bare_window asset_service_bench
 	@/usr/bin/python3 bench/performance/bench.py
+
+# The period history at ten years of use: writing, opening the report, size on disk.
+bench-history: build
+	@cmake --build --preset default --target history_bench
+	@build/default/bench/history_bench build/bench-history build/bench-history/answer.json
+	@node bench/performance/history_report.mjs build/bench-history/answer.json
 
 clean:
 	rm -rf build

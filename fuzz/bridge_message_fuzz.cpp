@@ -3,10 +3,12 @@
 // its answer. Besides not crashing: a message reaches at most one port, the answer goes
 // only to one of the two ids the message named, the script is plain ASCII built around
 // a JSON argument that parses, and notification texts escape to markup with no live tags.
+// History calls run against an in-memory store and are answered exactly once.
 
 #include "fokusari/core/bridge_message.hpp"
 #include "fokusari/core/bridge_notifications.hpp"
 #include "fokusari/core/bridge_router.hpp"
+#include "fokusari/core/history_service.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,22 @@ void check_script(const BridgeReply& reply)
     require(script.find(name) != std::string::npos);
 }
 
+class CancellingDialog final : public SaveDialog {
+public:
+    void choose(const std::string&,
+        std::function<void(std::optional<std::filesystem::path>)> chosen) override
+    {
+        chosen(std::nullopt);
+    }
+};
+
+// One store for the whole run, in memory: fuzzing never touches the disk.
+HistoryStore& fuzz_store()
+{
+    static HistoryStore store(":memory:");
+    return store;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -62,17 +81,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     CountingNotifier notifier;
     CountingMessageBox box;
-    BridgeRouter router(box, notifier);
+    CancellingDialog dialog;
+    HistoryService history(fuzz_store(), dialog);
+    std::vector<BridgeReply> delivered;
+    BridgeRouter router(box, notifier,
+        HistoryRoute { history, [&](const BridgeReply& reply) { delivered.push_back(reply); } });
     auto routed = router.route(text);
     auto parsed = parse_bridge_message(text);
     require(routed.has_value() == parsed.has_value());
     if (!parsed) {
-        require(box.shown == 0 && notifier.shown == 0);
+        require(box.shown == 0 && notifier.shown == 0 && delivered.empty());
         return 0;
     }
     require(size <= max_bridge_message_bytes);
 
-    if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
+    if (const auto* call = std::get_if<HistoryModuleCall>(&*parsed)) {
+        require(call->ids.callback != call->ids.error);
+        require(box.shown == 0 && notifier.shown == 0 && !routed->has_value());
+        require(delivered.size() == 1);
+        require(delivered[0].function == call->ids.callback
+            || delivered[0].function == call->ids.error);
+        if (!call->call)
+            require(delivered[0].function == call->ids.error);
+        check_script(delivered[0]);
+        if (const auto* record = call->call ? std::get_if<RecordPeriod>(&*call->call) : nullptr) {
+            auto read = fuzz_store().periods_between(
+                record->period.started_at_ms, record->period.ended_at_ms + 1);
+            require(read.has_value());
+            require(nlohmann::json::accept(periods_json(*read, std::nullopt)));
+        }
+    } else if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
         require(call->ids.callback != call->ids.error);
         require(box.shown == 0 && routed->has_value());
         const BridgeReply& reply = **routed;

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The period history at ten years of use: about 60,000 periods (every day, eight focus
+// periods and their breaks) written into a fresh file. Measures writing one period,
+// the host's part of opening the report (the reads the page makes, each answered as
+// JSON) and the file's size. Writes the report's first answer to a file for the page's
+// half of the measurement (bench/performance/history_report.mjs).
+//   history_bench <scratch folder> [answer.json]
+
+#include "fokusari/core/history_service.hpp"
+#include "fokusari/core/history_store.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using namespace fokusari::core;
+using Clock = std::chrono::steady_clock;
+constexpr std::int64_t day_ms = 86'400'000;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string key_of(std::uint64_t n)
+{
+    std::string key(16, '\0');
+    for (int i = 0; i < 8; ++i)
+        key[static_cast<std::size_t>(i)] = static_cast<char>(n >> (8 * i));
+    key[8] = '\x42';
+    return key;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: history_bench <scratch folder> [answer.json]\n");
+        return 2;
+    }
+    std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    auto file = folder / "history.sqlite3";
+    for (const char* suffix : { "", "-wal", "-shm" })
+        std::filesystem::remove(file.string() + suffix);
+
+    // Ten years up to now, local offset -3 h; 8 focus periods a day with breaks.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t first_day = now / day_ms - 3650;
+    std::vector<PeriodRecord> periods;
+    std::uint64_t n = 0;
+    for (std::int64_t day = first_day; day < now / day_ms; ++day) {
+        std::int64_t at = day * day_ms + 12 * 3'600'000; // 09:00 local
+        for (int i = 0; i < 8; ++i) {
+            for (bool focus : { true, false }) {
+                PeriodRecord period;
+                period.key = key_of(++n);
+                period.mode = focus ? PeriodMode::Pomodoro
+                                    : (i == 3 ? PeriodMode::LongBreak : PeriodMode::ShortBreak);
+                period.planned_seconds = focus ? 1500 : (i == 3 ? 900 : 300);
+                period.counted_seconds = (n % 11 == 0) ? period.planned_seconds / 2 : period.planned_seconds;
+                period.outcome = (n % 11 == 0) ? PeriodOutcome::Skipped : PeriodOutcome::Finished;
+                period.started_at_ms = at;
+                period.ended_at_ms = at + period.counted_seconds * 1000LL;
+                period.utc_offset_minutes = -180;
+                if (focus) {
+                    int task = static_cast<int>((n / 7) % 40);
+                    char id[40];
+                    std::snprintf(id, sizeof id, "6f1c2d3e-4b5a-4c6d-8e7f-%012d", task);
+                    period.task_id = id;
+                    period.task_name = "Task number " + std::to_string(task) + ": write the chapter";
+                }
+                at = period.ended_at_ms + 60'000;
+                periods.push_back(std::move(period));
+            }
+        }
+    }
+    std::printf("periods generated: %zu\n", periods.size());
+
+    HistoryStore store(file);
+    auto fill_start = Clock::now();
+    for (std::size_t i = 0; i + 1000 < periods.size(); ++i) {
+        if (auto done = store.append(periods[i]); !done) {
+            std::fprintf(stderr, "append failed: %s\n", done.error().c_str());
+            return 1;
+        }
+    }
+    std::printf("filling: %.1f s\n", ms_since(fill_start) / 1000);
+
+    // The last thousand one by one, timed: a write as the page makes it.
+    std::vector<double> writes;
+    for (std::size_t i = periods.size() - 1000; i < periods.size(); ++i) {
+        auto start = Clock::now();
+        if (!store.append(periods[i]))
+            return 1;
+        writes.push_back(ms_since(start));
+    }
+    std::printf("write one period: median %.3f ms, max %.3f ms\n", median(writes),
+        *std::max_element(writes.begin(), writes.end()));
+
+    // Opening the report: the 12 weeks, then (every day has a finished focus period, so
+    // the streak reaches back ten years) one read per 364 days until the history ends.
+    std::vector<double> opens;
+    std::string first_answer;
+    std::size_t rows = 0;
+    for (int round = 0; round < 11; ++round) {
+        // A fresh store each round: the first use also opens the file.
+        HistoryStore fresh(file);
+        auto start = Clock::now();
+        std::int64_t from = (now / day_ms - 84) * day_ms;
+        auto recent = fresh.periods_between(from, now + 1);
+        if (!recent)
+            return 1;
+        first_answer = periods_json(*recent, std::nullopt);
+        rows = recent->size();
+        for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms) {
+            auto older = fresh.periods_between(to - 364 * day_ms, to);
+            if (!older)
+                return 1;
+            (void)periods_json(*older, std::nullopt);
+        }
+        opens.push_back(ms_since(start));
+    }
+    std::printf("report reads (12 weeks: %zu periods, %zu bytes of JSON; then 10 years back): "
+                "median %.1f ms\n",
+        rows, first_answer.size(), median(opens));
+
+    {
+        // Checkpoint so the size is the file's own, not the journal's.
+        HistoryStore closing(file);
+        (void)closing.periods_between(0, 1);
+    }
+    std::uintmax_t size = std::filesystem::file_size(file);
+    std::printf("database size: %.2f MB (%ju bytes)\n", static_cast<double>(size) / 1e6, size);
+
+    if (argc > 2)
+        std::ofstream(argv[2]) << first_answer;
+    return 0;
+}
