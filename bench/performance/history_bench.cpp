@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace {
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
                 period.mode = focus ? PeriodMode::Pomodoro
                                     : (i == 3 ? PeriodMode::LongBreak : PeriodMode::ShortBreak);
                 period.planned_seconds = focus ? 1500 : (i == 3 ? 900 : 300);
-                period.counted_seconds = (n % 11 == 0) ? period.planned_seconds / 2 : period.planned_seconds;
+                period.counted_seconds
+                    = (n % 11 == 0) ? period.planned_seconds / 2 : period.planned_seconds;
                 period.outcome = (n % 11 == 0) ? PeriodOutcome::Skipped : PeriodOutcome::Finished;
                 period.started_at_ms = at;
                 period.ended_at_ms = at + period.counted_seconds * 1000LL;
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
                     char id[40];
                     std::snprintf(id, sizeof id, "6f1c2d3e-4b5a-4c6d-8e7f-%012d", task);
                     period.task_id = id;
-                    period.task_name = "Task number " + std::to_string(task) + ": write the chapter";
+                    period.task_name
+                        = "Task number " + std::to_string(task) + ": write the chapter";
                 }
                 at = period.ended_at_ms + 60'000;
                 periods.push_back(std::move(period));
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
     // Opening the report: the 12 weeks, then (every day has a finished focus period, so
     // the streak reaches back ten years) one read per 364 days until the history ends.
     std::vector<double> opens;
+    std::vector<double> recents;
     std::string first_answer;
     std::size_t rows = 0;
     for (int round = 0; round < 11; ++round) {
@@ -127,17 +131,20 @@ int main(int argc, char** argv)
             return 1;
         first_answer = periods_json(*recent, std::nullopt);
         rows = recent->size();
+        recents.push_back(ms_since(start));
         for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms) {
-            auto older = fresh.periods_between(to - 364 * day_ms, to);
+            auto older = fresh.finished_focus_ends(to - 364 * day_ms, to);
             if (!older)
                 return 1;
-            (void)periods_json(*older, std::nullopt);
+            (void)nlohmann::json({ { "ends", *older } }).dump();
         }
         opens.push_back(ms_since(start));
     }
-    std::printf("report reads (12 weeks: %zu periods, %zu bytes of JSON; then 10 years back): "
+    std::printf("report read, 12 weeks (%zu periods, %zu bytes of JSON), store opened: "
                 "median %.1f ms\n",
-        rows, first_answer.size(), median(opens));
+        rows, first_answer.size(), median(recents));
+    std::printf(
+        "report reads with the streak followed 10 years back: median %.1f ms\n", median(opens));
 
     {
         // Checkpoint so the size is the file's own, not the journal's.

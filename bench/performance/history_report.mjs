@@ -44,6 +44,12 @@ const yearsText = JSON.stringify({
 const years = JSON.parse(yearsText).periods;
 
 const history = {
+  focusEnds: async (from, to) =>
+    JSON.parse(
+      JSON.stringify({
+        ends: years.filter((p) => p.endedAt >= from && p.endedAt < to).map((p) => p.endedAt),
+      }),
+    ).ends,
   read: async (from, to) => {
     if (to >= now) return JSON.parse(answerText);
     // An older read: what the host would send for that span, as text first.

@@ -1,8 +1,17 @@
 // Reads what the report needs from the host when it is opened: the periods since the
 // heat map's first Monday, then, only while the streak reaches back past what was
-// read, earlier years, one read each, until the streak breaks.
+// read, the ends of finished focus periods of earlier years, one read each, until the
+// streak breaks.
 import type { HistoryPort, PeriodEntry, WallClockPort } from "../platform/ports";
-import { buildReport, dayStart, finishedFocusDays, reportFirstDay, streakOf, type Report } from "./report";
+import {
+  buildReport,
+  dayOf,
+  dayStart,
+  finishedFocusDays,
+  reportFirstDay,
+  streakOf,
+  type Report,
+} from "./report";
 
 /** One read further back covers this many days (the host takes at most 400). */
 export const STREAK_READ_DAYS = 364;
@@ -20,20 +29,19 @@ export async function loadReport(history: HistoryPort, wallClock: WallClockPort)
   const firstDay = reportFirstDay(now, offset);
   const from = dayStart(firstDay, offset);
   const recent = await history.read(from, now + 1);
-  let notice = recent.notice;
+  const notice = recent.notice;
   const periods: PeriodEntry[] = recent.periods;
 
   const days = finishedFocusDays(periods, offset);
-  const today = Math.floor((now + offset(now) * 60_000) / 86_400_000);
+  const today = dayOf(now, offset);
   let earliest = firstDay;
   for (let reads = 0; reads < MAX_STREAK_READS; reads++) {
     if (streakOf(days, today).firstDay > earliest) break;
     const before = earliest - STREAK_READ_DAYS;
-    const older = await history.read(dayStart(before, offset), dayStart(earliest, offset));
-    notice ??= older.notice;
-    for (const day of finishedFocusDays(older.periods, offset)) days.add(day);
+    const ends = await history.focusEnds(dayStart(before, offset), dayStart(earliest, offset));
+    for (const end of ends) days.add(dayOf(end, offset));
     earliest = before;
-    if (older.periods.length === 0) break;
+    if (ends.length === 0) break;
   }
   return { report: buildReport(periods, now, offset, days), notice };
 }

@@ -124,6 +124,7 @@ describe("loading the report", () => {
     const { report, notice } = await loadReport(history, wallClock);
     expect(report.streak).toBe(500);
     expect(notice).toBe("The history file was damaged.");
+    // The twelve weeks in full; the years before only through focusEnds (which reads too here).
     expect(history.reads).toHaveLength(3);
     const [first] = history.reads;
     expect(first![0]).toBe(dayStart(day(2026, 3, 2) - 77, minus3));

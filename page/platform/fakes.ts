@@ -345,6 +345,14 @@ export function createFakeHistory(): FakeHistory {
       history.notice = null;
       return Promise.resolve({ periods, notice });
     },
+    async focusEnds(from, to) {
+      const { periods } = await history.read(from, to);
+      return periods
+        .filter(
+          (p) => p.mode === "Pomodoro" && p.outcome === "finished" && p.endedAt >= from && p.endedAt < to,
+        )
+        .map((p) => p.endedAt);
+    },
     exportCsv() {
       if (history.failure !== null) return Promise.reject(new Error(history.failure));
       return Promise.resolve(history.exportAnswer);

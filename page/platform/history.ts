@@ -26,6 +26,7 @@ export function createBrowserHistory(): HistoryPort {
       await call({ cmd: "record", period });
     },
     read: async (from, to) => (await call({ cmd: "read", from, to })) as HistoryRead,
+    focusEnds: async (from, to) => ((await call({ cmd: "focusEnds", from, to })) as { ends: number[] }).ends,
     exportCsv: async () => (await call({ cmd: "export" })) as { saved: string | null },
   };
 }

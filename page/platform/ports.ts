@@ -117,6 +117,8 @@ export interface HistoryPort {
   /** Writes one period; `key` (a UUID) makes a repeated write of it harmless. */
   record(period: PeriodEntry & { key: string }): Promise<void>;
   read(fromMs: number, toMs: number): Promise<HistoryRead>;
+  /** End instants of the finished focus periods that end in [from, to): what a long streak needs. */
+  focusEnds(fromMs: number, toMs: number): Promise<number[]>;
   /** Asks the user for a file and writes the whole history there as CSV; null when cancelled. */
   exportCsv(): Promise<{ saved: string | null }>;
 }

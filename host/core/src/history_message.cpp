@@ -185,7 +185,7 @@ std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann
             return std::unexpected(period.error());
         return RecordPeriod { std::move(*period) };
     }
-    if (*cmd == "read") {
+    if (*cmd == "read" || *cmd == "focusEnds") {
         auto from = integer_in(message, "from", 0, max_instant_ms);
         if (!from)
             return std::unexpected(from.error());
@@ -196,6 +196,8 @@ std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann
             return std::unexpected(field_error("to", "before `from`"));
         if (*to - *from > max_read_span_ms)
             return std::unexpected(field_error("to", "span too long"));
+        if (*cmd == "focusEnds")
+            return ReadFocusEnds { *from, *to };
         return ReadPeriods { *from, *to };
     }
     if (*cmd == "export")

@@ -88,6 +88,15 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
         reply(periods_json(*periods, notice ? *notice : std::nullopt));
         return;
     }
+    if (auto* ends = std::get_if<ReadFocusEnds>(&request)) {
+        auto found = m_store.finished_focus_ends(ends->from_ms, ends->to_ms);
+        if (!found) {
+            reply(std::unexpected(found.error()));
+            return;
+        }
+        reply(dump({ { "ends", *found } }));
+        return;
+    }
     if (m_exporting) {
         reply(std::unexpected("an export is already waiting for a file name"));
         return;

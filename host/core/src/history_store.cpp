@@ -276,6 +276,30 @@ std::expected<std::vector<PeriodRecord>, std::string> HistoryStore::periods_betw
         });
 }
 
+std::expected<std::vector<std::int64_t>, std::string> HistoryStore::finished_focus_ends(
+    std::int64_t from_ms, std::int64_t to_ms)
+{
+    return with_database<std::vector<std::int64_t>>(
+        [&](sqlite::Database& db) -> Attempt<std::vector<std::int64_t>> {
+            auto query = db.prepare("SELECT ended_at FROM periods WHERE ended_at >= ?1"
+                                    " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
+                                    " ORDER BY ended_at");
+            if (!query)
+                return fail<std::vector<std::int64_t>>(query.error());
+            (void)query->bind(1, from_ms);
+            (void)query->bind(2, to_ms);
+            std::vector<std::int64_t> ends;
+            for (;;) {
+                auto step = query->step();
+                if (!step)
+                    return fail<std::vector<std::int64_t>>(step.error());
+                if (*step == sqlite::Statement::Step::Done)
+                    return ends;
+                ends.push_back(query->column_int(0));
+            }
+        });
+}
+
 std::expected<void, std::string> HistoryStore::for_each_period(
     const std::function<void(const PeriodRecord&)>& visit)
 {

@@ -17,7 +17,7 @@ namespace {
             "taskId":"6b1e","taskName":"Read ✓"})");
     }
 
-    TEST(HistoryRequest, DecodesTheThreeCommands)
+    TEST(HistoryRequest, DecodesTheCommands)
     {
         auto record = decode_history_request({ { "cmd", "record" }, { "period", good_period() } });
         ASSERT_TRUE(record.has_value()) << record.error();
@@ -37,6 +37,10 @@ namespace {
         ASSERT_TRUE(read.has_value()) << read.error();
         EXPECT_EQ(std::get<ReadPeriods>(*read).from_ms, 10);
         EXPECT_EQ(std::get<ReadPeriods>(*read).to_ms, 20);
+
+        auto ends = decode_history_request({ { "cmd", "focusEnds" }, { "from", 1 }, { "to", 2 } });
+        ASSERT_TRUE(ends.has_value()) << ends.error();
+        EXPECT_EQ(std::get<ReadFocusEnds>(*ends).to_ms, 2);
 
         auto export_call = decode_history_request({ { "cmd", "export" } });
         ASSERT_TRUE(export_call.has_value());
@@ -107,6 +111,7 @@ namespace {
             R"({"cmd":"read","from":20,"to":10})",
             R"({"cmd":"read","from":0,"to":34560000000001})", // more than 400 days
             R"({"cmd":"read","from":-5,"to":10})",
+            R"({"cmd":"focusEnds","from":0,"to":34560000000001})",
             R"({"cmd":"drop"})",
             R"({"cmd":7})",
             R"({})",

@@ -153,6 +153,21 @@ namespace {
         }
     }
 
+    TEST_F(HistoryFolder, FocusEndsAreThoseOfFinishedFocusPeriodsInTheRange)
+    {
+        HistoryStore store(file());
+        auto skipped = period(2, 3000, 4000);
+        skipped.outcome = PeriodOutcome::Skipped;
+        auto a_break = period(3, 5000, 6000);
+        a_break.mode = PeriodMode::ShortBreak;
+        for (const auto& record :
+            { period(1, 1000, 2000), skipped, a_break, period(4, 7000, 8000) })
+            ASSERT_TRUE(store.append(record).has_value());
+        auto ends = store.finished_focus_ends(2000, 8000);
+        ASSERT_TRUE(ends.has_value()) << ends.error();
+        EXPECT_EQ(*ends, std::vector<std::int64_t> { 2000 }); // 8000 is past the range
+    }
+
     TEST_F(HistoryFolder, MigratesAFileOfTheFirstVersionKeepingItsRows)
     {
         {

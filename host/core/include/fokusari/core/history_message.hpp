@@ -32,9 +32,16 @@ struct ReadPeriods {
     std::int64_t to_ms = 0;
 };
 
+// Only the end instants of the finished focus periods in a range: what the streak
+// needs from the years before the report's twelve weeks, at a fraction of the size.
+struct ReadFocusEnds {
+    std::int64_t from_ms = 0;
+    std::int64_t to_ms = 0;
+};
+
 struct ExportHistory { };
 
-using HistoryRequest = std::variant<RecordPeriod, ReadPeriods, ExportHistory>;
+using HistoryRequest = std::variant<RecordPeriod, ReadPeriods, ReadFocusEnds, ExportHistory>;
 
 // `message` is the call's "message" member; the reason says which field is wrong.
 std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann::json& message);

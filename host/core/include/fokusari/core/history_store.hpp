@@ -54,6 +54,10 @@ public:
     std::expected<std::vector<PeriodRecord>, std::string> periods_between(
         std::int64_t from_ms, std::int64_t to_ms);
 
+    // End instants of the finished focus periods that end in [from, to), oldest first.
+    std::expected<std::vector<std::int64_t>, std::string> finished_focus_ends(
+        std::int64_t from_ms, std::int64_t to_ms);
+
     // Every period, oldest end first, handed one by one (the export).
     std::expected<void, std::string> for_each_period(
         const std::function<void(const PeriodRecord&)>& visit);
