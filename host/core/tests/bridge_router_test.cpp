@@ -99,3 +99,55 @@ namespace {
 
 } // namespace
 } // namespace fokusari::core
+
+namespace fokusari::core {
+namespace {
+
+    class CancellingDialog final : public SaveDialog {
+    public:
+        void choose(const std::string&,
+            std::function<void(std::optional<std::filesystem::path>)> chosen) override
+        {
+            chosen(std::nullopt);
+        }
+    };
+
+    // History calls reach the history service and are delivered, never returned: an
+    // export answers only after its dialog.
+    TEST(BridgeRouter, DeliversHistoryAnswersThroughTheRoute)
+    {
+        testing::RecordingNotifier notifier;
+        testing::RecordingMessageBox box;
+        HistoryStore store(":memory:");
+        CancellingDialog dialog;
+        HistoryService service(store, dialog);
+        std::vector<BridgeReply> delivered;
+        BridgeRouter router(box, notifier, HistoryRoute { service, [&](const BridgeReply& reply) {
+                                                             delivered.push_back(reply);
+                                                         } });
+
+        const std::pair<std::string, BridgeReply> cases[] = {
+            { invoke("History", R"({"cmd":"read","from":0,"to":10})"),
+                { 11, R"({"notice":null,"periods":[]})" } },
+            { invoke("History", R"({"cmd":"export"})"), { 11, R"({"saved":null})" } },
+            { invoke("History", R"({"cmd":"read","from":10,"to":0})"),
+                { 22, "\"invalid `to`: before `from`\"" } },
+            { invoke("History", R"({"cmd":"drop table"})"),
+                { 22, "\"unknown command of module History\"" } },
+        };
+        for (const auto& [text, reply] : cases) {
+            SCOPED_TRACE(text);
+            delivered.clear();
+            auto routed = router.route(text);
+            ASSERT_TRUE(routed.has_value()) << routed.error();
+            EXPECT_FALSE(routed->has_value());
+            ASSERT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(delivered[0].function, reply.function);
+            EXPECT_EQ(delivered[0].argument_json, reply.argument_json);
+        }
+        EXPECT_TRUE(box.shown.empty());
+        EXPECT_TRUE(notifier.shown.empty());
+    }
+
+} // namespace
+} // namespace fokusari::core
