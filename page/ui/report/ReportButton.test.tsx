@@ -99,7 +99,9 @@ describe("report", () => {
     );
 
     // Reopened: the notice was taken, and a failing read says so.
-    act(() => dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    act(() => {
+      dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
     act(() => button().click());
     await settle();
     expect(document.querySelector(".report-notice")).toBeNull();

@@ -1,3 +1,4 @@
+import { createPortal } from "preact/compat";
 import { useState } from "preact/hooks";
 
 import { Icon } from "../icons";
@@ -8,7 +9,8 @@ import "./report.css";
 /**
  * The one way into the report: a small icon button fixed in the window's top right
  * corner, out of the page's flow, so nothing else moves. It is drawn by the live page
- * only, so the served document stays as it was.
+ * only, at the top level of the document beside the dialogs, so the page root holds
+ * exactly the served markup.
  */
 export function ReportButton() {
   const live = useHydrated();
@@ -17,7 +19,7 @@ export function ReportButton() {
   // report carries none of it.
   const [opened, setOpened] = useState(false);
   if (!live) return null;
-  return (
+  return createPortal(
     <>
       <button
         type="button"
@@ -33,6 +35,7 @@ export function ReportButton() {
         <Icon name="ChartBar" size={22} />
       </button>
       {opened && <ReportDialog open={open} onClose={() => setOpen(false)} />}
-    </>
+    </>,
+    document.body,
   );
 }
