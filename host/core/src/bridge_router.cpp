@@ -14,7 +14,7 @@ void BridgeRouter::route_history(const HistoryModuleCall& call)
     auto refuse = [ids](std::string_view reason) {
         // Serialised here, so the reason reaches the page as a JSON string whatever it holds.
         return BridgeReply { ids.error,
-            nlohmann::json(reason).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) };
+            nlohmann::json(reason).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) };
     };
     if (!m_history) {
         // Nowhere to deliver an answer: nothing can be done but drop it.

@@ -26,8 +26,9 @@ namespace {
 
     std::string dump(const json& value)
     {
-        // A file edited by hand may hold text that is not UTF-8: never let it break the answer.
-        return value.dump(-1, ' ', false, json::error_handler_t::replace);
+        // ASCII only, like every script the host runs in the page (non-ASCII as \u escapes);
+        // a file edited by hand may hold text that is not UTF-8: never let it break the answer.
+        return value.dump(-1, ' ', true, json::error_handler_t::replace);
     }
 
     std::string suggested_file_name(std::chrono::system_clock::time_point now)

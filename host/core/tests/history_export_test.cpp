@@ -2,6 +2,7 @@
 #include "fokusari/core/history_csv.hpp"
 #include "fokusari/core/history_service.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -151,11 +152,15 @@ namespace {
         std::ofstream(folder / "history.sqlite3") << "garbage, not a database";
         store.emplace(folder / "history.sqlite3");
         service.emplace(*store, dialog);
-        ASSERT_TRUE(ask(RecordPeriod { sample(1, "After") }).has_value());
-        auto first = nlohmann::json::parse(ask(ReadPeriods { 0, 1772355300999 + 1 }).value());
+        ASSERT_TRUE(ask(RecordPeriod { sample(1, "After ✓\u2028") }).has_value());
+        auto text = ask(ReadPeriods { 0, 1772355300999 + 1 }).value();
+        // The answer is run in the page as script: plain ASCII, whatever the names hold.
+        EXPECT_TRUE(
+            std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && c < 0x7f; }));
+        auto first = nlohmann::json::parse(text);
         EXPECT_TRUE(first["notice"].is_string());
         ASSERT_EQ(first["periods"].size(), 1u);
-        EXPECT_EQ(first["periods"][0]["taskName"], "After");
+        EXPECT_EQ(first["periods"][0]["taskName"], "After ✓\u2028");
         EXPECT_EQ(first["periods"][0]["mode"], "Pomodoro");
         auto second = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
         EXPECT_TRUE(second["notice"].is_null());
