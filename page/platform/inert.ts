@@ -35,6 +35,7 @@ export function createInertPorts(): Ports {
     history: {
       record: () => Promise.resolve(),
       read: () => Promise.resolve({ periods: [], notice: null }),
+      focusEnds: () => Promise.resolve([]),
       exportCsv: () => Promise.resolve({ saved: null }),
     },
   };
