@@ -1,6 +1,5 @@
 import type { CounterOperations, CounterView } from "./engine/counter-types";
 import type { Runtime } from "./runtime/runtime-types";
-import type { Recorder } from "./history/recorder";
 import type { Ports } from "./platform/ports";
 import type { TaskOperations, TaskState } from "./tasks/task-types";
 
@@ -35,7 +34,10 @@ export interface App {
   readonly tasks: TaskOperations & { get(): TaskState };
   readonly ports: Ports;
   /** Writes each period to the host's history as it ends. */
-  readonly history: Recorder;
+  readonly history: {
+    /** Sends again what the host could not take (read-only folder, full disk). */
+    retry(): Promise<void>;
+  };
   /**
    * Runs the start pass: every observer registered so far responds once, in slot
    * order (the stores read their stored values here). Call once, after the
