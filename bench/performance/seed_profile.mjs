@@ -5,7 +5,7 @@
 // page's background shows after loading, and ends the program the ordinary way (so
 // storage is written).
 // Usage (environment: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_* of the data folder):
-//   node bench/seed_profile.mjs <automation binary> [focus minutes, default 1] [--auto-start-focus]
+//   node bench/performance/seed_profile.mjs <automation binary> [focus minutes, default 1] [--auto-start-focus]
 // prints one JSON line on stdout.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";

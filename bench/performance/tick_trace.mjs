@@ -3,7 +3,7 @@
 // seed_profile.mjs, presses play through WebDriver and records, inside the page, the
 // moment each second of the time display appears (a MutationObserver on the document
 // title, which follows every tick). Prints the press, each tick's interval and the sum.
-// Usage (environment as for seed_profile.mjs): node bench/tick_trace.mjs <automation binary>
+// Usage (environment as for seed_profile.mjs): node bench/performance/tick_trace.mjs <automation binary>
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 import { Builder, By, Capabilities } from "selenium-webdriver";

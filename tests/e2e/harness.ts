@@ -3,24 +3,16 @@
 // session bus and a recording notification server, and drives it with WebDriver.
 //
 // Each test file gets one environment (tests/desktop/desktop.py: Xvfb, dbus-daemon,
-// notification server), started on first use and stopped after the file. Each launch gets its own
-// WebKitWebDriver (one session per driver) and, unless told otherwise, its own
-// fresh data folder. Every wait has a timeout; every process started here is
+// notification server), started on first use and stopped after the file. Each launch
+// gets its own WebKitWebDriver (one session per driver) and, unless told otherwise,
+// its own fresh data folder. Every wait has a timeout; every process started here is
 // ended here.
 //
 // Program paths: FOKUSARI_AUTOMATION_BINARY (the build WebDriver may drive) and
 // FOKUSARI_BINARY (the product); both default to build/default/host/.
 
 import { type ChildProcess, execFile, spawn } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 import { tmpdir } from "node:os";
@@ -150,23 +142,6 @@ function stopAllNow() {
 }
 process.once("exit", stopAllNow);
 
-// Resolves with the first line of a child's standard output.
-function firstLine(child: ChildProcess, what: string, timeoutMs = 15_000): Promise<string> {
-  return withTimeout(
-    new Promise<string>((resolve, reject) => {
-      let text = "";
-      child.stdout?.on("data", (chunk: Buffer) => {
-        text += chunk.toString();
-        const end = text.indexOf("\n");
-        if (end >= 0) resolve(text.slice(0, end).trim());
-      });
-      child.once("exit", (code) => reject(new Error(`${what} ended early (status ${code})`)));
-    }),
-    timeoutMs,
-    what,
-  );
-}
-
 // Processes whose stat fields (after the command name) pass the test.
 function processesWhere(test: (fields: string[]) => boolean): number[] {
   const found: number[] = [];
@@ -265,13 +240,14 @@ async function nextDesktopLine(what: string): Promise<string> {
 
 async function startEnvironment(): Promise<Environment> {
   const script = path.join(sourceRoot, "tests", "desktop", "desktop.py");
-  desktop = spawn(python, [script, "serve", "--display", displayServer], {
+  const child = spawn(python, [script, "serve", "--display", displayServer], {
     detached: true,
     stdio: ["pipe", "pipe", "inherit"],
   });
-  started.add(desktop);
-  desktop.once("exit", () => started.delete(desktop!));
-  desktopLines = createInterface({ input: desktop.stdout! })[Symbol.asyncIterator]();
+  desktop = child;
+  started.add(child);
+  child.once("exit", () => started.delete(child));
+  desktopLines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
   const ready = JSON.parse(await nextDesktopLine("starting the desktop")) as {
     display: string;
     bus: string;

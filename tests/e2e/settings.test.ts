@@ -214,7 +214,8 @@ describe("settings dialog", () => {
     await typeInto(await field(app.driver, "Pomodoro"), "45");
     await pressEscape(app.driver);
     await waitClosed(app.driver);
-    expect(await time(app.driver)).toMatch(/^(29|30):\d\d$/);
+    // Still the 30-minute period, counted down by however long that took.
+    expect(await time(app.driver)).toMatch(/^(2\d|30):\d\d$/);
     const play = await app.driver.findElement(By.css(".play-button"));
     await play.click();
     await eventually(() => play.getAttribute("aria-label")).toBe("Start timer");

@@ -134,9 +134,12 @@ describe("timer card", () => {
   });
 
   it("refuses a skip while running with the native message box, changing nothing", async () => {
-    // Still running from the test before.
-    expect(await (await css(app.driver, ".play-button")).getAttribute("aria-label")).toBe("Pause timer");
+    // Still running from the test before, for as long as that took.
+    const play = await css(app.driver, ".play-button");
+    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
     const before = await visibleWindows(app.pid);
+    const seconds = (shown: string) => Number(shown.slice(0, 2)) * 60 + Number(shown.slice(3));
+    const shownBefore = seconds(await time(app.driver));
     await (await tileButton(app.driver, "Skip")).click();
     const dialog = await waitFor("the message box", async () => {
       const now = await visibleWindows(app.pid);
@@ -145,8 +148,12 @@ describe("timer card", () => {
     // The message box comes from the skip's handler, after anything it changed.
     await waitForStill(app.driver);
     await screenshot("timer-card-skip-refused");
+    // The same period counts on from where it was: neither back to 25:00 nor on to the break.
     expect(await badges(app.driver)).toEqual(["Pomodoro"]);
-    expect(await time(app.driver)).toMatch(/^24:5\d$/);
+    expect(await play.getAttribute("aria-label")).toBe("Pause timer");
+    const shownAfter = seconds(await time(app.driver));
+    expect(shownAfter).toBeLessThanOrEqual(shownBefore);
+    expect(shownAfter).toBeGreaterThan(5 * 60);
     expect(await fillWidth(app.driver)).toBeGreaterThan(0);
     await requestClose(dialog);
     await waitFor("the message box to close", async () => !(await visibleWindows(app.pid)).includes(dialog));
