@@ -12,19 +12,6 @@
 namespace fokusari::core {
 namespace {
 
-    const char* mode_name(PeriodMode mode)
-    {
-        switch (mode) {
-        case PeriodMode::Pomodoro:
-            return "Pomodoro";
-        case PeriodMode::ShortBreak:
-            return "Short Break";
-        case PeriodMode::LongBreak:
-            return "Long Break";
-        }
-        return "";
-    }
-
     // A file descriptor that is closed on every path.
     class File {
     public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/history_message.hpp"
 
+#include "fokusari/core/hex_digit.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace fokusari::core {
@@ -121,17 +123,6 @@ namespace {
         if (!period.task_id.empty())
             period.task_name = std::move(*task_name);
         return period;
-    }
-
-    int hex_value(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
 } // namespace

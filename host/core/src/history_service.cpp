@@ -11,19 +11,6 @@ namespace {
 
     using json = nlohmann::json;
 
-    const char* mode_name(PeriodMode mode)
-    {
-        switch (mode) {
-        case PeriodMode::Pomodoro:
-            return "Pomodoro";
-        case PeriodMode::ShortBreak:
-            return "Short Break";
-        case PeriodMode::LongBreak:
-            return "Long Break";
-        }
-        return "";
-    }
-
     std::string dump(const json& value)
     {
         // ASCII only, like every script the host runs in the page (non-ASCII as \u escapes);

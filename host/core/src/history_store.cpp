@@ -7,6 +7,19 @@
 #include <type_traits>
 
 namespace fokusari::core {
+
+const char* mode_name(PeriodMode mode)
+{
+    switch (mode) {
+    case PeriodMode::Pomodoro:
+        return "Pomodoro";
+    case PeriodMode::ShortBreak:
+        return "Short Break";
+    case PeriodMode::LongBreak:
+        return "Long Break";
+    }
+    return "";
+}
 namespace {
 
     // Each entry takes the schema from the version before it to its own number

@@ -2,6 +2,7 @@
 #include "fokusari/core/request_path.hpp"
 
 #include "fokusari/core/app_origin.hpp"
+#include "fokusari/core/hex_digit.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,17 +10,6 @@
 namespace fokusari::core {
 
 namespace {
-
-    int hex_value(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 

@@ -23,6 +23,9 @@ namespace fokusari::core {
 enum class PeriodMode : std::uint8_t { Pomodoro = 0, ShortBreak = 1, LongBreak = 2 };
 enum class PeriodOutcome : std::uint8_t { Finished = 0, Skipped = 1 };
 
+// The mode's name as the page shows it ("Short Break"), for the report and the CSV.
+const char* mode_name(PeriodMode mode);
+
 struct PeriodRecord {
     std::string key; // 16 bytes the page drew for the period; a second write of it is ignored
     PeriodMode mode = PeriodMode::Pomodoro;
