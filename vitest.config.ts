@@ -35,6 +35,7 @@ export default defineConfig({
           // One program under test at a time: the machine has two cores.
           pool: "forks",
           poolOptions: { forks: { singleFork: true } },
+          globalSetup: ["tests/e2e/scratch.ts"],
           testTimeout: 60_000,
           hookTimeout: 60_000,
         },

@@ -15,12 +15,12 @@ import { type ChildProcess, execFile, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { Builder, By, Capabilities, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, expect } from "vitest";
+import { SCRATCH_VARIABLE } from "./scratch";
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -416,8 +416,15 @@ export async function screenshot(name: string): Promise<string> {
 // ---------------------------------------------------------------------------
 // The program
 
+// A new folder under the run's scratch folder (see scratch.ts), which goes when the run ends.
+export function scratchDir(prefix: string): string {
+  const root = process.env[SCRATCH_VARIABLE];
+  if (root === undefined) throw new Error(`${SCRATCH_VARIABLE} is not set: run the e2e files through vitest`);
+  return mkdtempSync(path.join(root, prefix));
+}
+
 export function freshDataHome(): string {
-  return mkdtempSync(path.join(tmpdir(), "fokusari-data-"));
+  return scratchDir("data-");
 }
 
 function programEnv(

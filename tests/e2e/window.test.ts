@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The window as the desktop sees it, and how the program ends.
-import { copyFileSync, mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { copyFileSync, mkdirSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
@@ -14,6 +13,7 @@ import {
   programWindow,
   programWindows,
   requestClose,
+  scratchDir,
   screenshot,
   spawnProgram,
   waitFor,
@@ -30,7 +30,7 @@ const python = "/usr/bin/python3";
 // XDG data folders whose hicolor theme holds only the 48 px program icon, so a
 // window icon taken from the theme is told apart from the bundle's 256 px picture.
 function dataDirsWithIcon(): string {
-  const root = mkdtempSync(path.join(tmpdir(), "fokusari-icons-"));
+  const root = scratchDir("icons-");
   const apps = path.join(root, "icons", "hicolor", "48x48", "apps");
   mkdirSync(apps, { recursive: true });
   copyFileSync(
@@ -103,11 +103,7 @@ describe("web process", () => {
 
 describe("desktop identity", () => {
   it.each([
-    [
-      "the bundle's picture when no icon theme has the program",
-      () => mkdtempSync(path.join(tmpdir(), "fokusari-empty-")),
-      "256x256",
-    ],
+    ["the bundle's picture when no icon theme has the program", () => scratchDir("empty-"), "256x256"],
     ["the installed icon by its theme name", dataDirsWithIcon, "48x48"],
   ])("WM class com.fokusari.dev and, as window icon, %s", async (_, dataDirs, size) => {
     const program = await spawnProgram({ env: { XDG_DATA_DIRS: dataDirs() } });
