@@ -24,7 +24,10 @@ export interface Snapshot {
   tasks: TaskState;
 }
 
-/** The runtime handed to views and cues: observe, subscribe, snapshot and step. */
+/**
+ * The runtime handed to views and cues: observe, subscribe, snapshot and step. Its
+ * `subscribe` is held while the page is hidden (see runtime/shown-views.ts).
+ */
 export type AppRuntime = Runtime<Snapshot, ObserverSlot>;
 
 /** The page's model: both stores on one step runtime, wired to its ports. */

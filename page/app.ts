@@ -16,6 +16,7 @@ import { SETTINGS_KEYS, installSettingsPersistence } from "./engine/settings-per
 import { installHistoryRecorder } from "./history/recorder";
 import type { Ports } from "./platform/ports";
 import { createStepRuntime } from "./runtime/runtime";
+import { shownViewsSubscribe } from "./runtime/shown-views";
 import type { Reducer } from "./runtime/runtime-types";
 import { createStoredValues } from "./runtime/stored-values";
 import { INITIAL_TASKS, createTaskOperations, taskReducer } from "./tasks/task-store";
@@ -85,9 +86,10 @@ export function createApp(ports: Ports): App {
   });
 
   // Views and cues get observe, subscribe, snapshot and step; not dispatch or start.
+  // A view's subscription is held while the page is hidden: nobody sees it redrawn.
   const viewRuntime: AppRuntime = {
     observe: runtime.observe,
-    subscribe: runtime.subscribe,
+    subscribe: shownViewsSubscribe(runtime, ports.document, ports.log),
     snapshot: runtime.snapshot,
     step: runtime.step,
   };

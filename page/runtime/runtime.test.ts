@@ -176,3 +176,27 @@ describe("step runtime", () => {
     expect(ports.log.errors.length).toBeGreaterThan(0);
   });
 });
+
+describe("views' subscriptions while the page is hidden", () => {
+  it("are held, then called once with the latest records; a view gone meanwhile is not called", () => {
+    const ports = createFakePorts();
+    const app = createApp(ports);
+    app.start();
+    const seen: Record<string, string[]> = { time: [], gone: [], failing: [] };
+    app.runtime.subscribe(({ counter }) => void seen.time!.push(counter.formattedTime));
+    const unsubscribe = app.runtime.subscribe(({ counter }) => void seen.gone!.push(counter.formattedTime));
+    app.runtime.subscribe(() => {
+      seen.failing!.push("called");
+      throw new Error("a view failed");
+    });
+
+    app.counter.toggleRun();
+    ports.document.setVisible(false);
+    ports.clock.advance(3000);
+    unsubscribe();
+    ports.document.setVisible(true);
+
+    expect(seen).toEqual({ time: ["25:00", "24:57"], gone: ["25:00"], failing: ["called", "called"] });
+    expect(ports.log.errors.at(-1)?.[0]).toBe("subscriber failed:");
+  });
+});

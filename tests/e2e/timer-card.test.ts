@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The timer card as a person uses it: real clicks and keys in the running program.
 import { By, Key, type WebDriver } from "selenium-webdriver";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import {
   eventually,
@@ -9,10 +9,12 @@ import {
   reloadPage,
   requestClose,
   screenshot,
+  startWindowManager,
   useApp,
   waitFor,
   waitForStill,
   windowsOf,
+  x11,
 } from "./harness";
 
 const css = (driver: WebDriver, selector: string) => driver.findElement(By.css(selector));
@@ -341,5 +343,63 @@ describe("timer card in other states", () => {
     );
     expect(sizes).toEqual({ time: "115px", play: [120, 70], tilePadding: "8px", icon: "25px" });
     await screenshot("timer-card-narrow");
+  });
+});
+
+describe("timer card in a minimised window", () => {
+  // Minimising needs a window manager; started before this block's program.
+  beforeAll(startWindowManager);
+  const app = useApp();
+
+  const seconds = (shown: string) => {
+    const [minutes, secs] = shown.split(":").map(Number);
+    return minutes! * 60 + secs!;
+  };
+
+  it("changes nothing in the page while minimised, counts on, and shows the right time when restored", async () => {
+    const play = await css(app.driver, ".play-button");
+    await play.click();
+    await waitFor("24:59", async () => (await time(app.driver)) === "24:59");
+    const before = await app.driver.executeScript<{ shown: string; at: number }>(
+      `return { shown: document.querySelector('[role="timer"]').textContent, at: performance.now() }`,
+    );
+
+    await x11("xdotool", ["windowminimize", app.windowId]);
+    await waitFor("the page to be hidden", () =>
+      app.driver.executeScript<boolean>("return document.visibilityState === 'hidden'"),
+    );
+    // Every change to the document (the title included) over three ticks of the page's
+    // own timers, and the moment the page is shown again.
+    const changes = await pageEval<number>(
+      app.driver,
+      `let changes = 0;
+       const observer = new MutationObserver((records) => { changes += records.length; });
+       observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+       await new Promise((resolve) => setTimeout(resolve, 3500));
+       observer.disconnect();
+       // What the page shows once it is visible again and its views have had their turn.
+       document.addEventListener("visibilitychange", () => setTimeout(() => {
+         window.onShown = { shown: document.querySelector('[role="timer"]').textContent, at: performance.now() };
+       }), { once: true });
+       return changes;`,
+    );
+    expect(changes).toBe(0);
+
+    await x11("xdotool", ["windowactivate", "--sync", app.windowId]);
+    const shown = await waitFor("the page to be shown", () =>
+      app.driver.executeScript<{ shown: string; at: number } | false>("return window.onShown ?? false"),
+    );
+    // The count went on while hidden: one second a second, give or take the tick
+    // under way at either end.
+    const passed = (shown.at - before.at) / 1000;
+    const counted = seconds(before.shown) - seconds(shown.shown);
+    expect(passed).toBeGreaterThan(3.5);
+    expect(counted).toBeGreaterThanOrEqual(Math.floor(passed) - 1);
+    expect(counted).toBeLessThanOrEqual(Math.ceil(passed) + 1);
+    // The title caught up with it.
+    const [title, now] = await app.driver.executeScript<string[]>(
+      `return [document.title, document.querySelector('[role="timer"]').textContent]`,
+    );
+    expect(title).toBe(`${now} | Time to focus!`);
   });
 });

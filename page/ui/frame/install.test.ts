@@ -64,6 +64,17 @@ describe("document title", () => {
       "24:57 | Time to focus!",
     ]);
   });
+
+  it("is not written while the page is hidden, and is current as soon as it is shown", () => {
+    const { app, ports, loading } = startPage();
+    loading.finish();
+    app.counter.toggleRun();
+    ports.document.setVisible(false);
+    ports.clock.advance(3000);
+    expect(ports.document.titles.at(-1)).toBe("25:00 | Time to focus!");
+    ports.document.setVisible(true);
+    expect(ports.document.titles.slice(-2)).toEqual(["25:00 | Time to focus!", "24:57 | Time to focus!"]);
+  });
 });
 
 describe("leave-page guard", () => {

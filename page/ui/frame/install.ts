@@ -11,22 +11,23 @@ export function installPageObservers(app: App): void {
   const loading = pageLoading(app);
 
   // The title changes once a second while counting; writing the same text again
-  // would still cost the host a title update, so only changes are written.
+  // would still cost the host a title update, so only changes are written. A hidden
+  // page's title is not written at all: it catches up when the page is shown.
   let shownTitle: string | undefined;
-  const showTitle = (title: string) => {
+  const showTitle = () => {
+    if (!document.visible()) return;
+    const title = loading.loading ? LOADING_TITLE : liveTitle(app.runtime.snapshot());
     if (title === shownTitle) return;
     shownTitle = title;
     document.setTitle(title);
   };
-  const currentTitle = () => (loading.loading ? LOADING_TITLE : liveTitle(app.runtime.snapshot()));
 
   app.runtime.observe("page", {
     watch: ({ counter, tasks }) => [counter.formattedTime, counter.mode, tasks.selectedTask],
-    respond: (snapshot) => {
-      showTitle(loading.loading ? LOADING_TITLE : liveTitle(snapshot));
-    },
+    respond: showTitle,
   });
-  loading.onFinish(() => showTitle(currentTitle()));
+  loading.onFinish(showTitle);
+  document.onVisibilityChange(showTitle);
 
   app.runtime.observe("page", {
     watch: ({ counter }) => [counter.isRunning],

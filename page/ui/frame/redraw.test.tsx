@@ -88,4 +88,26 @@ describe("redraws while counting", () => {
     await act(() => ports.clock.advance(1000));
     expect(document.querySelectorAll(".task-row--current")).toHaveLength(1);
   });
+
+  it("a hidden page is not touched while the timer counts on, and catches up when shown", async () => {
+    const { app, ports } = await mountPage();
+    await act(() => app.counter.toggleRun());
+    await act(() => ports.document.setVisible(false));
+    const changes: MutationRecord[] = [];
+    const watcher = new MutationObserver((records) => changes.push(...records));
+    watcher.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+
+    rendered = [];
+    await act(() => ports.clock.advance(90_000));
+    expect(app.counter.get().formattedTime).toBe("23:30");
+    expect(rendered).toEqual([]);
+    expect(changes.splice(0)).toEqual([]);
+    expect(text(".time-display")).toBe("25:00");
+
+    await act(() => ports.document.setVisible(true));
+    expect(text(".time-display")).toBe("23:30");
+    // One render of each view that shows something the ticks changed.
+    expect(rendered.filter((name) => name === "TimeDisplay")).toHaveLength(1);
+    watcher.disconnect();
+  });
 });
