@@ -4,18 +4,24 @@ import { useWallMinute } from "../widgets/wall-minute";
 import { finishTime } from "./finish-time";
 import "./TasksSummary.css";
 
+const MINUTE_MS = 60_000;
+
 /**
- * Planned total and when it would be reached; recomputed on every publish of either
- * store and at every minute of the wall clock, redrawn only when the text changes.
+ * Planned total and when it would be reached; redrawn when a count or the length of a
+ * focus period changes and at every minute of the wall clock. A tick only compares the
+ * minute: formatting the time once a second would be wasted work.
  */
 export function TasksSummary() {
   const app = useApp();
   useWallMinute();
-  const { count, total, finish } = useSelected(({ counter, tasks }) => ({
+  const { count, total, pomodoroMinutes } = useSelected(({ counter, tasks }) => ({
     count: counter.pomodoroCount,
     total: tasks.totalPomodoros,
-    finish: finishTime(app.ports.clock.wallTime(), counter.timers.Pomodoro, tasks.totalPomodoros),
+    pomodoroMinutes: counter.timers.Pomodoro,
+    // Also seen by a publish, so the first tick after a sleep redraws a stale time.
+    minute: Math.floor(app.ports.clock.wallTime() / MINUTE_MS),
   }));
+  const finish = finishTime(app.ports.clock.wallTime(), pomodoroMinutes, total);
   return (
     <div class="tasks-summary">
       {/* The spans run together when read ("2Finish At:"): one sentence takes their place. */}
