@@ -601,7 +601,9 @@ How each is taken:
   WebKitWebProcess, WebKitNetworkProcess, bwrap, xdg-dbus-proxy), 10 s after each spawn,
   stopped, with three tasks stored in the program. Anonymous PSS is the memory the
   processes made themselves; file-backed PSS is mostly the share of the libraries they
-  map, which other programs on a desktop share too. By kind below. The one-hour figure
+  map, which other programs on a desktop share too; as both run at that moment, the
+  library pages they share count half to each (and to any other WebKit program on the
+  machine), so their PSS is lower than either alone. By kind below. The one-hour figure
   is left to the reliability long run.
 - CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time,
   both measured over the same spans: stopped, from 3 s after the later of the two starts
