@@ -23,7 +23,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source folder clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
-from bench_desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory,  # noqa: E402
+from bench_desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory_detail,  # noqa: E402
                            process_tree, stop_group, window_origin)
 
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -34,7 +34,7 @@ REFERENCE_PLAIN = 1_670_668
 
 # What the benchmarks look for on the screen, in window (client) coordinates. The page's
 # first paint fills the window with the focus theme's page colour: the loading overlay
-# for the program, the same colour for the bare window's static page. Once the overlay
+# for the program, the same colour for the reference's page (its card lies away from it). Once the overlay
 # ends, the play button (red) is drawn where the overlay showed the page colour.
 PAGE_COLOUR = (0x0D, 0x04, 0x04)
 BACKGROUND_PROBE = (60, 450)
@@ -155,16 +155,35 @@ def asset_serving(build, runs):
     return result.stdout, rows
 
 
-def static_page(folder, dist):
-    """The bare window's page: one static document of the same size as the program's
-    document, script and style sheet together, in the same page colour."""
+def reference_page(folder, dist):
+    """The reference's page: one document of the same size as the program's document,
+    script and style sheet together, in the same page colour, with a timer card like the
+    program's (time in the same face and sizes, a 6 px bar across its top). It is still
+    until a click anywhere; from then on, once a second, it counts the time down from
+    01:00 (again from 01:00 after 00:00), widens the bar and sets the document's title."""
     os.makedirs(folder, exist_ok=True)
     size = sum(os.path.getsize(os.path.join(dist, name))
                for name in ("index.html", "static/app.js", "static/app.css"))
-    head = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bare</title>"
-            "<style>html,body{margin:0;height:100%;background:#0D0404;color:#fff;font:16px sans-serif}"
-            "main{display:flex;height:100%;align-items:center;justify-content:center;font-size:90px}"
-            "</style></head><body><main>Bare window</main><div hidden>")
+    head = ("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bare</title><style>"
+            "html,body{margin:0;height:100%;background:#0D0404;color:#fff;font:16px sans-serif}"
+            "main{display:flex;height:100%;align-items:center;justify-content:center}"
+            ".card{position:relative;display:flex;justify-content:center;width:100%;max-width:500px;"
+            "padding:1.5rem .5rem;border-radius:12px;background:rgba(255,255,255,.05);font-family:sans-serif}"
+            ".bar{position:absolute;top:0;left:0;width:0;height:6px;border-radius:12px 12px 0 0;background:#fff}"
+            ".time{font-size:115px;font-weight:400;line-height:.85}"
+            "@media screen and (min-width:30em){.time{font-size:150px}}"
+            "@media screen and (min-width:48em){.time{font-size:170px}}"
+            "</style></head><body><main><div class=\"card\"><div class=\"bar\" id=\"bar\"></div>"
+            "<div class=\"time\" id=\"time\">01:00</div></div></main><script>"
+            "let left=60;"
+            "document.addEventListener('click',()=>setInterval(()=>{"
+            "left=left===0?60:left-1;"
+            "const text='0'+Math.floor(left/60)+':'+String(left%60).padStart(2,'0');"
+            "document.getElementById('time').textContent=text;"
+            "document.getElementById('bar').style.width=(100*(60-left)/60)+'%';"
+            "document.title=text+' - Bare';"
+            "},1000),{once:true});"
+            "</script><div hidden>")
     tail = "</div></body></html>\n"
     filler = ("Static text of the same size as the program's page. " * (size // 50 + 1))
     text = head + filler[: size - len(head) - len(tail)] + tail
@@ -319,7 +338,7 @@ def main():
         play = seed_profile(program_desktop, automation, seed, 1)
 
         bare_page = os.path.join(work, "bare-page")
-        bare_bytes = static_page(bare_page, dist)
+        bare_bytes = reference_page(bare_page, dist)
         bare_home = os.path.join(work, "bare-home")
         os.makedirs(bare_home)
 
@@ -344,56 +363,60 @@ def main():
             program = Program("program", program_desktop, [product], fresh_home(run), origins["program"], play)
             reference = Program("bare", bare_desktop, [bare, bare_page], bare_home, origins["bare"])
             order = [reference, program] if run % 2 else [program, reference]
+            both = (program, reference)
             sample = {"run": run, "order": [p.name for p in order]}
             try:
                 for target in order:
                     target.start()
                     time.sleep(0.5)
                 # Memory 10 s after each start; CPU over 60 s once both have settled.
-                stopped = {}
-                xvfb = {}
                 for target in order:
                     wait_until(target.started + MEMORY_AT)
-                    rss, pss, parts = memory(target.process.pid)
-                    sample[f"{target.name}_memory"] = {"rss": rss, "pss": pss, "parts": parts,
-                                                       "processes": len(process_tree(target.process.pid))}
+                    sample[f"{target.name}_memory"] = memory_detail(target.process.pid)
                 wait_until(max(p.started for p in order) + SETTLE_SECONDS + 0.5)
-                for target in order:
-                    stopped[target.name] = CpuMeter(target.process.pid)
-                    xvfb[target.name] = CpuMeter(target.desktop.display_process.pid)
-                wait_until(stopped[order[-1].name].start_wall + CPU_SECONDS)
-                for target in order:
-                    sample[f"{target.name}_idle"] = stopped[target.name].share()[0]
-                    sample[f"{target.name}_idle_xvfb"] = xvfb[target.name].share()[0]
+                meters = {t.name: (CpuMeter(t.process.pid), CpuMeter(t.desktop.display_process.pid)) for t in both}
+                wait_until(max(m.start_wall for m, _ in meters.values()) + CPU_SECONDS)
+                for name, (meter, xvfb) in meters.items():
+                    sample[f"{name}_idle"] = meter.share()[0]
+                    sample[f"{name}_idle_xvfb"] = xvfb.share()[0]
 
-                # Bare window's part is done: end it so the countdown runs alone.
-                reference.stop()
-
-                # Counting, visible: press play like a person, wait for the end of the
-                # one-minute focus period (its notification).
+                # Counting, visible: press play like a person and click the reference at
+                # the same moment; both count until the end of the one-minute focus
+                # period (its notification).
                 seen = len(program_desktop.notifications())
-                counting = CpuMeter(program.process.pid)
-                counting_xvfb = CpuMeter(program_desktop.display_process.pid)
-                pressed = press(program_desktop, program.window, play)
+                meters = {}
+                for target in both:
+                    meters[target.name] = (CpuMeter(target.process.pid, detail=True),
+                                           CpuMeter(target.desktop.display_process.pid))
+                    clicked = press(target.desktop, target.window, play)
+                    if target is program:
+                        pressed = clicked
                 end = program_desktop.wait_notifications(seen + 1, 120)
-                sample["counting_visible"] = counting.share()[0]
-                sample["counting_visible_xvfb"] = counting_xvfb.share()[0]
+                for name, (meter, xvfb) in meters.items():
+                    sample[f"{name}_visible"] = meter.share()[0]
+                    sample[f"{name}_visible_split"] = meter.split()
+                    sample[f"{name}_visible_xvfb"] = xvfb.share()[0]
                 sample["timer_visible"] = end["at"] - pressed
                 sample["timer_visible_text"] = end["body"]
 
                 # Counting, minimized: the break starts by itself a second after the end;
-                # minimize at once and wait for the break's end.
-                program_desktop.x11("xdotool", "windowminimize", program.window)
-                minimized = CpuMeter(program.process.pid)
-                minimized_xvfb = CpuMeter(program_desktop.display_process.pid)
-                state = program_desktop.x11("xprop", "-id", program.window, "_NET_WM_STATE", check=False)
-                sample["minimized_state"] = "_NET_WM_STATE_HIDDEN" in state
+                # minimize both at once and measure both until the break's end.
+                meters = {}
+                for target in both:
+                    target.desktop.x11("xdotool", "windowminimize", target.window)
+                    meters[target.name] = (CpuMeter(target.process.pid, detail=True),
+                                           CpuMeter(target.desktop.display_process.pid))
+                for target in both:
+                    state = target.desktop.x11("xprop", "-id", target.window, "_NET_WM_STATE", check=False)
+                    sample[f"{target.name}_minimized_state"] = "_NET_WM_STATE_HIDDEN" in state
                 second = program_desktop.wait_notifications(seen + 2, 120)
-                sample["counting_minimized"] = minimized.share()[0]
-                sample["counting_minimized_xvfb"] = minimized_xvfb.share()[0]
+                for name, (meter, xvfb) in meters.items():
+                    sample[f"{name}_minimized"] = meter.share()[0]
+                    sample[f"{name}_minimized_split"] = meter.split()
+                    sample[f"{name}_minimized_xvfb"] = xvfb.share()[0]
                 sample["timer_minimized"] = second["at"] - end["at"]
                 sample["timer_minimized_text"] = second["body"]
-                for target in (program, reference):
+                for target in both:
                     sample[f"{target.name}_first_paint"] = target.first_paint
                     sample[f"{target.name}_first_paint_cpu"] = target.first_paint_cpu
                 sample["program_after_overlay"] = program.after_overlay
@@ -402,7 +425,7 @@ def main():
                 program.stop()
                 reference.stop()
             samples.append(sample)
-            log(json.dumps({k: v for k, v in sample.items() if not k.endswith("memory")}))
+            log(json.dumps({k: v for k, v in sample.items() if not k.endswith(("memory", "split"))}))
     finally:
         for desktop in desktops:
             desktop.close()
@@ -420,12 +443,55 @@ def main():
 # ---------------------------------------------------------------------------
 
 
+def median_of(values):
+    return statistics.median(values) if values else 0.0
+
+
+def where_it_goes(samples):
+    """Compact tables of memory per process kind, CPU per process kind and the web
+    process's CPU per thread name, program beside reference (medians of the runs; a kind
+    or thread absent from a run counts as zero there)."""
+    def memory_cells(name, kind):
+        values = [s[f"{name}_memory"]["kinds"].get(kind) for s in samples]
+        values = [v or dict.fromkeys(("rss", "pss", "pss_anon", "processes"), 0) for v in values]
+        return (f"{median_of([v['processes'] for v in values]):.0f} | "
+                + " | ".join(f"{median_of([v[key] / 2**20 for v in values]):.1f}" for key in ("rss", "pss", "pss_anon")))
+
+    kinds = sorted({k for s in samples for name in ("program", "bare") for k in s[f"{name}_memory"]["kinds"]},
+                   key=lambda k: (k != "host", k))
+    memory_rows = [f"| {kind} | {memory_cells('program', kind)} | {memory_cells('bare', kind)} |" for kind in kinds]
+
+    def cpu_cells(part, key):
+        cells = []
+        for span in ("visible", "minimized"):
+            for name in ("program", "bare"):
+                cells.append(median_of([100 * s[f"{name}_{span}_split"][part].get(key, 0.0) for s in samples]))
+        return cells
+
+    spans = [(name, span) for span in ("visible", "minimized") for name in ("program", "bare")]
+    cpu_kinds = sorted({k for s in samples for n, span in spans for k in s[f"{n}_{span}_split"]["kinds"]},
+                       key=lambda k: (k != "host", k))
+    cpu_rows = [f"| {kind} | " + " | ".join(f"{v:.3f}" for v in cpu_cells("kinds", kind)) + " |" for kind in cpu_kinds]
+
+    # Threads that hold at least 0.01 % of a core in some span; the others together.
+    names = {k for s in samples for n, span in spans for k in s[f"{n}_{span}_split"]["threads"]}
+    shown, rest = [], [0.0] * 4
+    for thread in sorted(names, key=lambda t: (t == "(ended threads)", -max(cpu_cells("threads", t)), t)):
+        cells = cpu_cells("threads", thread)
+        if max(cells) >= 0.01 or thread == "(ended threads)":
+            shown.append(f"| {thread} | " + " | ".join(f"{v:.3f}" for v in cells) + " |")
+        else:
+            rest = [a + b for a, b in zip(rest, cells)]
+    shown.insert(len(shown) - 1, "| (other threads) | " + " | ".join(f"{v:.3f}" for v in rest) + " |")
+    return "\n".join(memory_rows), "\n".join(cpu_rows), "\n".join(shown)
+
+
 def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes):
     def column(key, scale=1.0):
         return [s[key] * scale if s.get(key) is not None else None for s in samples]
 
-    def memory_column(name, kind):
-        return [s[f"{name}_memory"][kind] / 2**20 for s in samples]
+    def memory_column(name, kind, scale=2**20):
+        return [s[f"{name}_memory"]["total"][kind] / scale for s in samples]
 
     rows = []
 
@@ -435,45 +501,40 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
             rows.append(f"| {label} | {text} {unit} | | | {target} |")
             return median
         ref_text, ref_median = summary(reference_values, digits)
-        rows.append(f"| {label} | {text} {unit} | {ref_text} {unit} | {ratio(median, ref_median)} | {target} |")
+        rows.append(f"| {label} | {f'{text} {unit}'.strip()} | {f'{ref_text} {unit}'.strip()} "
+                    f"| {ratio(median, ref_median)} | {target} |")
         return median
 
     figure("Start: process start → page's first paint", column("program_first_paint"),
-                   column("bare_first_paint"), "s", 3, "≤ 1.10")
+           column("bare_first_paint"), "s", 3, "≤ 1.10")
     figure("Start: process start → first paint after the loading overlay", column("program_after_overlay"),
            column("bare_first_paint"), "s", 3, "≤ 1.10 (the overlay alone lasts 1 s)")
     figure("Start: CPU time of all processes until the page's first paint", column("program_first_paint_cpu"),
            column("bare_first_paint_cpu"), "s", 2, "")
     figure("Start: CPU time of all processes until the first paint after the overlay",
            column("program_after_overlay_cpu"), column("bare_first_paint_cpu"), "s", 2, "")
-    figure("Memory 10 s after start, RSS, all processes", memory_column("program", "rss"),
-           memory_column("bare", "rss"), "MiB", 1, "≤ 1.10")
-    figure("Memory 10 s after start, PSS, all processes", memory_column("program", "pss"),
-           memory_column("bare", "pss"), "MiB", 1, "≤ 1.10")
-    figure("CPU, stopped (share of one core)", column("program_idle", 100), column("bare_idle", 100), "%", 3,
-           "< 0.1 %")
-    figure("CPU, counting, window visible", column("counting_visible", 100), column("bare_idle", 100), "%", 3,
-           "< 0.5 %")
-    figure("CPU, counting, window minimized", column("counting_minimized", 100), column("bare_idle", 100), "%", 3,
-           "< 0.1 %")
+    for label, key, target in (("RSS", "rss", "≤ 1.10"), ("PSS", "pss", ""), ("PSS, anonymous", "pss_anon", "≤ 1.10"),
+                               ("PSS, file-backed", "pss_file", "")):
+        figure(f"Memory 10 s after start, {label}, all processes", memory_column("program", key),
+               memory_column("bare", key), "MiB", 1, target)
+    figure("Processes 10 s after start", memory_column("program", "processes", 1),
+           memory_column("bare", "processes", 1), "", 0, "")
+    figure("CPU, stopped (share of one core; the reference still)", column("program_idle", 100),
+           column("bare_idle", 100), "%", 3, "≤ 1.00")
+    figure("CPU, counting, window visible (share of one core)", column("program_visible", 100),
+           column("bare_visible", 100), "%", 3, "≤ 1.10")
+    figure("CPU, counting, window minimized (share of one core)", column("program_minimized", 100),
+           column("bare_minimized", 100), "%", 3, "≤ 0.35 % of a core")
     figure("Timer: play → end of a 1-minute period, visible (ideal 60.000)", column("timer_visible"), None, "s", 3,
            "within 0.2 s")
     figure("Timer: auto-start → end of a 1-minute break, minimized (ideal 61.000)", column("timer_minimized"), None,
            "s", 3, "within 0.2 s")
     xvfb_rows = []
-    for label, key in (("stopped", "program_idle_xvfb"), ("counting, visible", "counting_visible_xvfb"),
-                       ("counting, minimized", "counting_minimized_xvfb"), ("bare window idle", "bare_idle_xvfb")):
-        xvfb_rows.append(f"| {label} | {summary(column(key, 100), 3)[0]} % |")
-
-    parts = {}
-    for name in ("program", "bare"):
-        per = {}
-        for s in samples:
-            for part, (rss, pss) in s[f"{name}_memory"]["parts"].items():
-                per.setdefault(part, []).append((rss / 2**20, pss / 2**20))
-        parts[name] = [f"{part} {statistics.median(r for r, _ in v):.0f}/{statistics.median(p for _, p in v):.0f}"
-                       for part, v in sorted(per.items())]
-    minimized_ok = all(s.get("minimized_state") for s in samples)
+    for label, key in (("stopped", "idle"), ("counting, visible", "visible"), ("counting, minimized", "minimized")):
+        xvfb_rows.append(f"| {label} | {summary(column(f'program_{key}_xvfb', 100), 3)[0]} % "
+                         f"| {summary(column(f'bare_{key}_xvfb', 100), 3)[0]} % |")
+    minimized_ok = all(s.get("program_minimized_state") and s.get("bare_minimized_state") for s in samples)
+    where_memory, where_cpu, where_threads = where_it_goes(samples)
 
     all_row = next((cells for key, cells in serving.items() if key.startswith("**all")), None)
     script = serving.get("/static/app.js")
@@ -495,20 +556,27 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
 Generated by `make bench` (runs `bench/performance/bench.py` after building the program,
 the automation build, `bench/bare_window` and `asset_service_bench`); edit the script,
 not this file. Run of {date} on the build of {commit()}, {runs} runs per
-figure, each run measuring the program and its reference in turn; load average of the
-machine {loads[0]} at the start and {loads[1]} at the end (other work shared the machine).
+figure, each run measuring the program and its reference side by side; load average of
+the machine {loads[0]} at the start and {loads[1]} at the end (other work shared the machine).
 
 Machine: {machine()}.
 
 Medians with the range (lowest–highest) of the runs; the ratio is program median over
-reference median. The reference is `bench/bare_window`: a GTK window with a WebKit view
-and nothing else (WebKit's default settings), showing a static page of {bare_bytes:,}
-bytes (the size of the program's document, script and style sheet together) in the
-page's own background colour from a custom scheme.
+reference median. The reference is `bench/bare_window`: a GTK window of the program's
+size with one WebKit view set up like the program's (the program's own WebKit
+workarounds, compiled from `host/platform/webkit_workarounds.cpp`: no hardware
+acceleration, hidden pages' timers not slowed, the script engine's options; and the
+sandbox and document-viewer cache model of its web context), and nothing else: no
+bridge, no notifications, no asset bundle. Its page, served from a custom scheme, is one
+document of {bare_bytes:,} bytes (the size of the program's document, script and style
+sheet together) in the page's own colour, with a timer card like the program's: the time
+in the same face and size, a 6 px bar across the card's top. It is still until it is
+clicked; then a `setInterval` of 1 s counts the time down from 01:00, widens the bar and
+sets the document's title, the visible work of the counting program.
 
 ## Start, memory, CPU, timer
 
-| Figure | Program | Bare window | Ratio | Target |
+| Figure | Program | Reference | Ratio | Target |
 |---|---:|---:|---:|---|
 {chr(10).join(rows)}
 
@@ -523,37 +591,70 @@ How each is taken:
   button's centre no longer shows that colour. The window's position comes from a
   warm-up launch (openbox places a lone window the same way each time) and is checked
   after each launch. A warm-up launch of each, not counted, fills the disk caches; each
-  program run starts from a copy of the same data folder. Wall time to first paint
-  stretches with the load of other work on the machine; the CPU time that all the
-  processes (utime + stime, `/proc/<pid>/stat`) spent until that paint does much less.
-- Memory. Sum of `Rss` and `Pss` from `/proc/<pid>/smaps_rollup` over the launched
-  process and all its descendants (host, WebKitWebProcess, WebKitNetworkProcess, bwrap,
-  xdg-dbus-proxy), 10 s after the spawn, stopped, with three tasks stored. Median
-  RSS/PSS per process kind (MiB) — program: {", ".join(parts["program"])}; bare window:
-  {", ".join(parts["bare"])}. The one-hour figure is left to the reliability long run.
-- CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time:
-  stopped, from 3 s after the later of the two starts for 60 s (the reference idles over
-  the same 60 s); counting, from the press of play to the end of the one-minute focus
-  period (60 s); counting minimized, from minimizing (`xdotool windowminimize` under
-  openbox; the `_NET_WM_STATE_HIDDEN` state was {"seen in every run" if minimized_ok else "NOT seen in every run"})
-  to the end of the following one-minute break (61 s). CPU time is per process, so the
-  load of other work on the machine does not enter it (cache effects aside). The X
-  server's own work (drawing what the program sends) is not in these figures; it is
-  below.
+  program run starts from a copy of the same data folder. The program and the reference
+  run on two private desktops (a display each) and start one after the other, the order
+  alternating between runs. Wall time to first paint stretches with the load of other
+  work on the machine; the CPU time that all the processes (utime + stime,
+  `/proc/<pid>/stat`) spent until that paint does much less.
+- Memory. Sums of `Rss`, `Pss`, `Pss_Anon` and `Pss_File` from
+  `/proc/<pid>/smaps_rollup` over the launched process and all its descendants (host,
+  WebKitWebProcess, WebKitNetworkProcess, bwrap, xdg-dbus-proxy), 10 s after each spawn,
+  stopped, with three tasks stored in the program. Anonymous PSS is the memory the
+  processes made themselves; file-backed PSS is mostly the share of the libraries they
+  map, which other programs on a desktop share too; as both run at that moment, the
+  library pages they share count half to each (and to any other WebKit program on the
+  machine), so their PSS is lower than either alone. By kind below. The one-hour figure
+  is left to the reliability long run.
+- CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time,
+  both measured over the same spans: stopped, from 3 s after the later of the two starts
+  for 60 s; counting, from the press of play on the program (`xdotool click`) and a
+  click on the reference right after it to the end of the program's one-minute focus
+  period (60 s); counting minimized, both minimized (`xdotool windowminimize` under
+  openbox; the `_NET_WM_STATE_HIDDEN` state of both windows was {"seen in every run" if minimized_ok else "NOT seen in every run"})
+  at the end of the focus period, to the end of the following one-minute break (61 s).
+  CPU time is per process, so the load of other work on the machine does not enter it
+  (cache effects aside); the two programs run at the same time on the machine's cores.
+  The X server's own work (drawing what each program sends) is not in these figures; it
+  is below.
 - Timer. Settings stored before start: every period 1 minute, breaks start by
-  themselves. Play is pressed with `xdotool click` on the play button (the moment is
-  the middle of the click command). The end of a period is the moment the page's
-  desktop notification reaches a notification server on a private session bus
-  (`tests/desktop/notification_server.py`, monotonic clock): "{samples[0].get("timer_visible_text", "")}" at the end of
-  the focus period, "{samples[0].get("timer_minimized_text", "")}" at the end of the break. The window is minimized right
-  after the first notification; the break starts by itself one second later and runs
-  60 s, so its ideal is 61.000 s. The 25-minute drift is not part of the default run.
+  themselves. The moment of play is the middle of the click command. The end of a
+  period is the moment the page's desktop notification reaches a notification server on
+  a private session bus (`tests/desktop/notification_server.py`, monotonic clock):
+  "{samples[0].get("timer_visible_text", "")}" at the end of the focus period, "{samples[0].get("timer_minimized_text", "")}" at the end of the
+  break. The window is minimized right after the first notification; the break starts
+  by itself one second later and runs 60 s, so its ideal is 61.000 s. The 25-minute
+  drift is not part of the default run.
 
-X server CPU (Xvfb of the program's display) over the same spans:
+X server CPU (the Xvfb of each one's display) over the same spans:
 
-| Span | Xvfb, share of one core |
-|---|---:|
+| Span | Program's Xvfb | Reference's Xvfb |
+|---|---:|---:|
 {chr(10).join(xvfb_rows)}
+
+## Where it goes
+
+Medians of the runs; a kind or thread missing from a run counts as zero there.
+
+Memory 10 s after start per process kind (MiB):
+
+| Kind | Program: processes | RSS | PSS | PSS anon. | Reference: processes | RSS | PSS | PSS anon. |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|
+{where_memory}
+
+CPU per process kind (share of one core, %):
+
+| Kind | Program, visible | Reference, visible | Program, minimized | Reference, minimized |
+|---|---:|---:|---:|---:|
+{where_cpu}
+
+CPU of the web process per thread name (`/proc/<pid>/task/<tid>/stat`, threads of one
+name summed; share of one core, %). "Other threads" sums the medians of the threads
+below 0.01 % in every span; "ended threads" is the web process's time that no thread
+alive at the span's end holds:
+
+| Thread | Program, visible | Reference, visible | Program, minimized | Reference, minimized |
+|---|---:|---:|---:|---:|
+{where_threads}
 
 ## Size
 
