@@ -41,6 +41,10 @@ BACKGROUND_PROBE = (60, 450)
 SETTLE_SECONDS = 3.0
 MEMORY_AT = 10.0
 CPU_SECONDS = 60.0
+# What a press of play or a minimise sets off once (the start clip, the outline's fade-in,
+# the break's auto-start and its clip) is measured apart from the counting that follows:
+# in a one-minute period it would weigh 25 times what it does in a 25-minute one.
+ONE_OFF_SECONDS = 5.0
 
 
 def log(message):
@@ -108,6 +112,20 @@ class Program:
     def stop(self):
         if self.process:
             stop_group(self.process, 10)
+
+
+def steady_after(one_off, moment, targets, sample, what):
+    """Ends the one-off meters ONE_OFF_SECONDS after `moment` (their CPU seconds go to
+    `<name>_<what>_cpu`) and starts the steady ones: per program, its tree with detail
+    and its display's X server."""
+    wait_until(moment + ONE_OFF_SECONDS)
+    meters = {}
+    for target in targets:
+        share, wall = one_off[target.name].share()
+        sample[f"{target.name}_{what}_cpu"] = share * wall
+        meters[target.name] = (CpuMeter(target.process.pid, detail=True),
+                               CpuMeter(target.desktop.display_process.pid))
+    return meters
 
 
 def tree_cpu(pid):
@@ -384,13 +402,13 @@ def main():
                 # the same moment; both count until the end of the one-minute focus
                 # period (its notification).
                 seen = len(program_desktop.notifications())
-                meters = {}
+                one_off = {}
                 for target in both:
-                    meters[target.name] = (CpuMeter(target.process.pid, detail=True),
-                                           CpuMeter(target.desktop.display_process.pid))
+                    one_off[target.name] = CpuMeter(target.process.pid)
                     clicked = press(target.desktop, target.window, play)
                     if target is program:
                         pressed = clicked
+                meters = steady_after(one_off, pressed, both, sample, "play")
                 end = program_desktop.wait_notifications(seen + 1, 120)
                 for name, (meter, xvfb) in meters.items():
                     sample[f"{name}_visible"] = meter.share()[0]
@@ -401,14 +419,15 @@ def main():
 
                 # Counting, minimized: the break starts by itself a second after the end;
                 # minimize both at once and measure both until the break's end.
-                meters = {}
+                one_off = {}
                 for target in both:
+                    one_off[target.name] = CpuMeter(target.process.pid)
                     target.desktop.x11("xdotool", "windowminimize", target.window)
-                    meters[target.name] = (CpuMeter(target.process.pid, detail=True),
-                                           CpuMeter(target.desktop.display_process.pid))
+                minimized_at = time.monotonic()
                 for target in both:
                     state = target.desktop.x11("xprop", "-id", target.window, "_NET_WM_STATE", check=False)
                     sample[f"{target.name}_minimized_state"] = "_NET_WM_STATE_HIDDEN" in state
+                meters = steady_after(one_off, minimized_at, both, sample, "minimize")
                 second = program_desktop.wait_notifications(seen + 2, 120)
                 for name, (meter, xvfb) in meters.items():
                     sample[f"{name}_minimized"] = meter.share()[0]
@@ -525,6 +544,10 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
            column("bare_visible", 100), "%", 3, "≤ 1.10")
     figure("CPU, counting, window minimized (share of one core)", column("program_minimized", 100),
            column("bare_minimized", 100), "%", 3, "≤ 0.35 % of a core")
+    figure(f"CPU time of all processes, the press of play and its first {ONE_OFF_SECONDS:.0f} s",
+           column("program_play_cpu"), column("bare_play_cpu"), "s", 3, "")
+    figure(f"CPU time of all processes, minimizing and the next {ONE_OFF_SECONDS:.0f} s (the break starts)",
+           column("program_minimize_cpu"), column("bare_minimize_cpu"), "s", 3, "")
     figure("Timer: play → end of a 1-minute period, visible (ideal 60.000)", column("timer_visible"), None, "s", 3,
            "within 0.2 s")
     figure("Timer: auto-start → end of a 1-minute break, minimized (ideal 61.000)", column("timer_minimized"), None,
@@ -607,11 +630,17 @@ How each is taken:
   is left to the reliability long run.
 - CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time,
   both measured over the same spans: stopped, from 3 s after the later of the two starts
-  for 60 s; counting, from the press of play on the program (`xdotool click`) and a
-  click on the reference right after it to the end of the program's one-minute focus
-  period (60 s); counting minimized, both minimized (`xdotool windowminimize` under
-  openbox; the `_NET_WM_STATE_HIDDEN` state of both windows was {"seen in every run" if minimized_ok else "NOT seen in every run"})
-  at the end of the focus period, to the end of the following one-minute break (61 s).
+  for 60 s; counting, from {ONE_OFF_SECONDS:.0f} s after the press of play on the program
+  (`xdotool click`) and a click on the reference right after it to the end of the
+  program's one-minute focus period ({60 - ONE_OFF_SECONDS:.0f} s); counting minimized,
+  both minimized (`xdotool windowminimize` under openbox; the `_NET_WM_STATE_HIDDEN`
+  state of both windows was {"seen in every run" if minimized_ok else "NOT seen in every run"}) at the end of the focus period,
+  from {ONE_OFF_SECONDS:.0f} s later to the end of the following one-minute break
+  ({61 - ONE_OFF_SECONDS:.0f} s). The first {ONE_OFF_SECONDS:.0f} s after the press and after
+  minimizing are given apart, in CPU seconds: what the press sets off once (the start
+  clip, the one-second fade-in of the time's outline) and what the break's start does
+  (its clip, the auto-start) would otherwise weigh in a one-minute period 25 times what
+  they do in a 25-minute one.
   CPU time is per process, so the load of other work on the machine does not enter it
   (cache effects aside); the two programs run at the same time on the machine's cores.
   The X server's own work (drawing what each program sends) is not in these figures; it
