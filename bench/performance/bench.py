@@ -38,7 +38,9 @@ REFERENCE_PLAIN = 1_670_668
 # ends, the play button (red) is drawn where the overlay showed the page colour.
 PAGE_COLOUR = (0x0D, 0x04, 0x04)
 BACKGROUND_PROBE = (60, 450)
-SETTLE_SECONDS = 3.0
+# Stopped is measured once both have started for good: the program's first seconds
+# (the overlay, the clips' decoding, the first collections) are part of its start.
+SETTLE_SECONDS = 11.0
 MEMORY_AT = 10.0
 CPU_SECONDS = 60.0
 # What a press of play or a minimise sets off once (the start clip, the outline's fade-in,
@@ -629,7 +631,7 @@ How each is taken:
   machine), so their PSS is lower than either alone. By kind below. The one-hour figure
   is left to the reliability long run.
 - CPU. utime + stime from `/proc/<pid>/stat` of the same process tree, over wall time,
-  both measured over the same spans: stopped, from 3 s after the later of the two starts
+  both measured over the same spans: stopped, from {SETTLE_SECONDS + 0.5:.1f} s after the later of the two starts
   for 60 s; counting, from {ONE_OFF_SECONDS:.0f} s after the press of play on the program
   (`xdotool click`) and a click on the reference right after it to the end of the
   program's one-minute focus period ({60 - ONE_OFF_SECONDS:.0f} s); counting minimized,
