@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // What a tick redraws. Every view used to re-render on every publish; each now follows
 // only what it shows, so these cases guard both the narrowing and what stays visible.
-import { options, render } from "preact";
+import { Fragment, options, render } from "preact";
 import type { VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it } from "vitest";
@@ -17,7 +17,7 @@ const hooks = options as RenderHook;
 const previousHook = hooks.__r;
 let rendered: string[] = [];
 hooks.__r = (vnode) => {
-  if (typeof vnode.type === "function") rendered.push(vnode.type.name);
+  if (typeof vnode.type === "function" && vnode.type !== Fragment) rendered.push(vnode.type.name);
   previousHook?.(vnode);
 };
 

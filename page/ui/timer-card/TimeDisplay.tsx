@@ -1,3 +1,5 @@
+import { Fragment } from "preact";
+
 /** The time left in large digits; the outline grows in while the timer runs. */
 export function TimeDisplay({ formattedTime, isRunning }: { formattedTime: string; isRunning: boolean }) {
   return (
@@ -8,7 +10,9 @@ export function TimeDisplay({ formattedTime, isRunning }: { formattedTime: strin
       aria-live="off"
       aria-atomic="true"
     >
-      {formattedTime}
+      {/* A new text node each second: WebKitGTK answers a text node edited in place
+          with about 0.4 s of 60 Hz display-link wake-ups, a replaced one with none. */}
+      <Fragment key={formattedTime}>{formattedTime}</Fragment>
     </div>
   );
 }

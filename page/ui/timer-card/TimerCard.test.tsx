@@ -90,6 +90,22 @@ describe("timer card", () => {
     expect(time()).toBe("24:59");
   });
 
+  it("puts a new text node in the time each second instead of editing the old one", () => {
+    mount();
+    const timer = $('[role="timer"]');
+    const edits: MutationRecord[] = [];
+    new MutationObserver((records) => edits.push(...records)).observe(timer, {
+      characterData: true,
+      subtree: true,
+    });
+    const before = timer.firstChild;
+    click(playButton());
+    wait(1000);
+    expect(time()).toBe("24:59");
+    expect(timer.childNodes).toHaveLength(1);
+    expect(timer.firstChild).not.toBe(before);
+    expect(edits).toEqual([]);
+  });
   it("refuses to skip while running and leaves mode, time, bar and badge as they were", () => {
     mount();
     settle();
