@@ -57,7 +57,7 @@ export function createApp(ports: Ports): App {
   });
 
   const stored = createStoredValues(ports.storage, ports.log);
-  installCountdownDriver(runtime, counterOps, ports.clock, () => {
+  installCountdownDriver(runtime, counterOps, ports.clock, ports.document, () => {
     // Every period's end credits the current task, breaks included. The driver
     // responds to the record that shows the end, so this is the same pass.
     const { id, name } = runtime.snapshot().tasks.selectedTask;

@@ -375,3 +375,85 @@ describe("across a suspend", () => {
     },
   );
 });
+
+describe("while the page is hidden", () => {
+  /** One-minute periods (or `minutes`), started; counts the publishes of the counter. */
+  function hiddenRun(minutes = 1) {
+    const { app, ports } = oneMinuteApp({ pomodoro: minutes });
+    ports.notifications.currentPermission = "granted";
+    installNotificationCue(app);
+    let publishes = 0;
+    app.runtime.observe("page", { watch: ({ counter }) => [counter], respond: () => void publishes++ });
+    app.counter.toggleRun();
+    return { app, ports, publishes: () => publishes };
+  }
+  const endedAt = (ports: FakePorts) => ports.notifications.shown.map((n) => n.options.body);
+
+  it("wakes once a minute and ends the period on its second, credited and announced", () => {
+    const { app, ports, publishes } = hiddenRun(25);
+    app.tasks.addTask(task("Essay"));
+    ports.clock.advance(10_400);
+    ports.document.setVisible(false);
+    const before = publishes();
+    ports.clock.advance(25 * 60_000 - 10_400 - 1);
+    expect(app.counter.get().mode).toBe("Pomodoro");
+    // 24 wakes of a minute each and the period's last one, not 1490 ticks.
+    expect(publishes() - before).toBeLessThanOrEqual(26);
+    expect(ports.clock.pending()).toBeLessThanOrEqual(2);
+    ports.clock.advance(1);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", pomodoroCount: 2 });
+    expect(endedAt(ports)).toEqual(["Time for a short break!"]);
+    expect(app.tasks.get().tasks[0]!.pomodoroCount).toBe(1);
+  });
+
+  it("shown again, shows the time at once in one publish and ticks on the same grid", () => {
+    const { app, ports, publishes } = hiddenRun();
+    ports.clock.advance(5_300);
+    ports.document.setVisible(false);
+    ports.clock.advance(20_000);
+    const before = publishes();
+    ports.document.setVisible(true);
+    expect(publishes() - before).toBe(1);
+    expect(app.counter.get()).toMatchObject({ formattedTime: "00:35", elapsedSeconds: 25 });
+    // The next second of the grid (26 s after the press) is 700 ms away.
+    ports.clock.advance(699);
+    expect(app.counter.get().formattedTime).toBe("00:35");
+    ports.clock.advance(1);
+    expect(app.counter.get().formattedTime).toBe("00:34");
+    ports.clock.advance(34_000);
+    expect(endedAt(ports)).toEqual(["Time for a short break!"]);
+  });
+
+  it("an auto-started break runs its minute hidden and ends on time", () => {
+    const { app, ports } = oneMinuteApp({ autoStartBreaks: true });
+    ports.notifications.currentPermission = "granted";
+    installNotificationCue(app);
+    app.counter.toggleRun();
+    ports.clock.advance(60_000);
+    ports.document.setVisible(false);
+    // The break starts a second after the end and lasts a minute.
+    ports.clock.advance(61_000 - 1);
+    expect(endedAt(ports)).toEqual(["Time for a short break!"]);
+    ports.clock.advance(1);
+    expect(endedAt(ports)).toEqual(["Time for a short break!", "Time to focus!"]);
+  });
+
+  it.each([
+    // The clock stood still: the second under way simply goes on.
+    ["sleep", "24:50"],
+    // The wake came an hour late: the minute it waited for counts, and one second of
+    // the hour, as when shown.
+    ["freeze", "23:49"],
+  ] as const)("across a suspend (%s) counts on from where it stood", (how, onWaking) => {
+    const { app, ports } = hiddenRun(25);
+    ports.clock.advance(10_400);
+    ports.document.setVisible(false);
+    ports.clock[how](3_600_000);
+    ports.clock.advance(0);
+    ports.document.setVisible(true);
+    expect(app.counter.get().formattedTime).toBe(onWaking);
+    ports.clock.advance(5000);
+    expect(app.counter.get().mode).toBe("Pomodoro");
+    expect(endedAt(ports)).toEqual([]);
+  });
+});

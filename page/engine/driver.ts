@@ -5,7 +5,12 @@
 // after the last publish: the time spent applying a tick, a late timer or a publish
 // from elsewhere (editing a task mid-second) would otherwise add up and stretch every
 // period.
-import type { ClockPort } from "../platform/ports";
+//
+// While the page is hidden nobody sees the seconds, and waking for each one was most
+// of what a minimised window cost. The countdown then wakes once a minute and at the
+// period's end, applying the seconds of the grid that are due in one step; when the
+// page is shown again it applies those due so far at once and ticks on the same grid.
+import type { ClockPort, DocumentPort } from "../platform/ports";
 import type { Runtime } from "../runtime/runtime-types";
 import type { CounterOperations, CounterView } from "./counter-types";
 
@@ -21,45 +26,117 @@ export const MIN_TICK_GAP_MS = 500;
  * counts on from where it stood, as a paused one would.
  */
 export const MAX_CATCH_UP_MS = 1000;
+/** The most seconds a hidden page lets pass between two wakes. */
+export const HIDDEN_WAKE_SECONDS = 60;
+
+type Visibility = Pick<DocumentPort, "visible" | "onVisibilityChange">;
 
 export function installCountdownDriver(
   runtime: Runtime<{ counter: CounterView }>,
   counter: CounterOperations,
   clock: ClockPort,
+  page: Visibility,
   /** Runs in the same response as the period's end, after `onFinish`. */
   onPeriodEnd: () => void = () => {},
 ): void {
   const step = (fn: () => void) => runtime.step(fn);
-  // The run's schedule: when the next tick is due and when the last one fired. A run
-  // begins on the first publish that shows the timer running after one that did not.
+  // The run's schedule: when the next second of the grid is due and when the last
+  // tick fired. A run begins on the first publish that shows the timer running after
+  // one that did not.
   let running = false;
   let deadline = 0;
   let lastTick = -Infinity;
+  // The record the pending wake was armed with, and that wake.
+  let armed: CounterView | undefined;
+  let pending: number | undefined;
 
-  function tick(minutes: number, seconds: number): void {
+  /** Counts `count` seconds down from the record's time, as one publish. */
+  function countDown({ minutes, seconds }: CounterView, count: number): void {
+    step(() => {
+      for (let i = 0; i < count; i++) {
+        if (seconds === 0) {
+          if (minutes !== 0) {
+            counter.decreaseCounter();
+            counter.setSeconds(59);
+            minutes -= 1;
+            seconds = 59;
+          }
+        } else {
+          counter.decreaseSeconds();
+          seconds -= 1;
+        }
+        counter.addElapsedSecond();
+      }
+    });
+  }
+
+  function tick(record: CounterView): void {
     const now = clock.monotonic();
     // A tick never counts for more than one second of the grid: clamp what it made
     // up, and a clock seen earlier than the deadline restarts the grid here.
     deadline = Math.min(Math.max(deadline, now - MAX_CATCH_UP_MS), now) + TICK_MS;
     lastTick = now;
-    step(() => {
-      if (seconds === 0) {
-        if (minutes !== 0) {
-          counter.decreaseCounter();
-          counter.setSeconds(59);
-        }
-      } else {
-        counter.decreaseSeconds();
-      }
-      counter.addElapsedSecond();
-    });
+    countDown(record, 1);
   }
 
-  // No watch: the pending tick is cleared and armed again after every publish, so a
+  /** Applies the seconds of the grid due by now, at most `limit`; re-arms if none is. */
+  function catchUp(record: CounterView, limit: number): void {
+    const now = clock.monotonic();
+    const due = now < deadline ? 0 : Math.min(limit, Math.floor((now - deadline) / TICK_MS) + 1);
+    if (due === 0) {
+      arm(record);
+      return;
+    }
+    // As for a tick: lateness of the wake beyond the catch-up limit is not made up.
+    const last = deadline + (due - 1) * TICK_MS;
+    deadline = Math.min(Math.max(last, now - MAX_CATCH_UP_MS), now) + TICK_MS;
+    lastTick = now;
+    countDown(record, due);
+  }
+
+  function disarm(): void {
+    if (pending !== undefined) clock.clearTimeout(pending);
+    pending = undefined;
+  }
+
+  function arm(record: CounterView): void {
+    disarm();
+    armed = record;
+    const now = clock.monotonic();
+    if (page.visible()) {
+      const due = Math.max(deadline, lastTick + MIN_TICK_GAP_MS);
+      // Never more than a second away, whatever the clock did since the deadline was set.
+      const delay = Math.min(TICK_MS, Math.max(0, due - now));
+      pending = clock.setTimeout(() => {
+        pending = undefined;
+        tick(record);
+      }, delay);
+    } else {
+      const left = Math.max(1, Math.min(HIDDEN_WAKE_SECONDS, record.minutes * 60 + record.seconds));
+      const delay = Math.min(left * TICK_MS, Math.max(0, deadline + (left - 1) * TICK_MS - now));
+      pending = clock.setTimeout(() => {
+        pending = undefined;
+        catchUp(record, left);
+      }, delay);
+    }
+  }
+
+  page.onVisibilityChange(() => {
+    if (pending === undefined || !armed) return;
+    const record = armed;
+    disarm();
+    // Shown: the seconds that passed while hidden, in one publish; hidden: from now on
+    // in whole minutes.
+    if (page.visible()) catchUp(record, record.minutes * 60 + record.seconds);
+    else arm(record);
+  });
+
+  // No watch: the pending wake is cleared and armed again after every publish, so a
   // tick never applies to a record it has not seen; the deadline itself stays put.
   runtime.observe("driver", {
-    respond: ({ counter: record }) => {
-      if (!record.isRunning) {
+    respond: (record) => {
+      const counterRecord = record.counter;
+      if (!counterRecord.isRunning) {
         running = false;
         return;
       }
@@ -68,17 +145,13 @@ export function installCountdownDriver(
         deadline = clock.monotonic() + TICK_MS;
         lastTick = -Infinity;
       }
-      if (record.isFinished) {
+      if (counterRecord.isFinished) {
         counter.onFinish();
         onPeriodEnd();
       }
-      const due = Math.max(deadline, lastTick + MIN_TICK_GAP_MS);
-      // Never more than a second away, whatever the clock did since the deadline was set.
-      const delay = Math.min(TICK_MS, Math.max(0, due - clock.monotonic()));
-      // The record armed with is the current one: every change re-arms the tick.
-      const { minutes, seconds } = record;
-      const handle = clock.setTimeout(() => tick(minutes, seconds), delay);
-      return () => clock.clearTimeout(handle);
+      // The record armed with is the current one: every change re-arms the wake.
+      arm(counterRecord);
+      return disarm;
     },
   });
 }

@@ -99,7 +99,8 @@ describe("redraws while counting", () => {
 
     rendered = [];
     await act(() => ports.clock.advance(90_000));
-    expect(app.counter.get().formattedTime).toBe("23:30");
+    // Hidden, the countdown wakes once a minute; the seconds since come when shown.
+    expect(app.counter.get().formattedTime).toBe("24:00");
     expect(rendered).toEqual([]);
     expect(changes.splice(0)).toEqual([]);
     expect(text(".time-display")).toBe("25:00");
