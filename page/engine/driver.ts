@@ -46,9 +46,8 @@ export function installCountdownDriver(
   let running = false;
   let deadline = 0;
   let lastTick = -Infinity;
-  // The record the pending wake was armed with, and that wake.
-  let armed: CounterView | undefined;
-  let pending: number | undefined;
+  // The pending wake and the record it was armed with.
+  let pending: { handle: number; record: CounterView } | undefined;
 
   /** Counts `count` seconds down from the record's time, as one publish. */
   function countDown({ minutes, seconds }: CounterView, count: number): void {
@@ -95,35 +94,35 @@ export function installCountdownDriver(
   }
 
   function disarm(): void {
-    if (pending !== undefined) clock.clearTimeout(pending);
+    if (pending) clock.clearTimeout(pending.handle);
     pending = undefined;
   }
 
   function arm(record: CounterView): void {
     disarm();
-    armed = record;
     const now = clock.monotonic();
+    let delay: number;
+    let wake: () => void;
     if (page.visible()) {
       const due = Math.max(deadline, lastTick + MIN_TICK_GAP_MS);
       // Never more than a second away, whatever the clock did since the deadline was set.
-      const delay = Math.min(TICK_MS, Math.max(0, due - now));
-      pending = clock.setTimeout(() => {
-        pending = undefined;
-        tick(record);
-      }, delay);
+      delay = Math.min(TICK_MS, Math.max(0, due - now));
+      wake = () => tick(record);
     } else {
       const left = Math.max(1, Math.min(HIDDEN_WAKE_SECONDS, record.minutes * 60 + record.seconds));
-      const delay = Math.min(left * TICK_MS, Math.max(0, deadline + (left - 1) * TICK_MS - now));
-      pending = clock.setTimeout(() => {
-        pending = undefined;
-        catchUp(record, left);
-      }, delay);
+      delay = Math.min(left * TICK_MS, Math.max(0, deadline + (left - 1) * TICK_MS - now));
+      wake = () => catchUp(record, left);
     }
+    const handle = clock.setTimeout(() => {
+      pending = undefined;
+      wake();
+    }, delay);
+    pending = { handle, record };
   }
 
   page.onVisibilityChange(() => {
-    if (pending === undefined || !armed) return;
-    const record = armed;
+    if (!pending) return;
+    const { record } = pending;
     disarm();
     // Shown: the seconds that passed while hidden, in one publish; hidden: from now on
     // in whole minutes.
@@ -134,9 +133,8 @@ export function installCountdownDriver(
   // No watch: the pending wake is cleared and armed again after every publish, so a
   // tick never applies to a record it has not seen; the deadline itself stays put.
   runtime.observe("driver", {
-    respond: (record) => {
-      const counterRecord = record.counter;
-      if (!counterRecord.isRunning) {
+    respond: ({ counter: record }) => {
+      if (!record.isRunning) {
         running = false;
         return;
       }
@@ -145,12 +143,12 @@ export function installCountdownDriver(
         deadline = clock.monotonic() + TICK_MS;
         lastTick = -Infinity;
       }
-      if (counterRecord.isFinished) {
+      if (record.isFinished) {
         counter.onFinish();
         onPeriodEnd();
       }
       // The record armed with is the current one: every change re-arms the wake.
-      arm(counterRecord);
+      arm(record);
       return disarm;
     },
   });

@@ -106,6 +106,7 @@ describe("timer card", () => {
     expect(timer.firstChild).not.toBe(before);
     expect(edits).toEqual([]);
   });
+
   it("refuses to skip while running and leaves mode, time, bar and badge as they were", () => {
     mount();
     settle();
