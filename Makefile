@@ -25,7 +25,7 @@ package: build
 
 # Every figure of docs/performance.md, against its reference, in one run (about 17 min).
 bench: build
-	@cmake --build --preset default --target bare_window asset_service_bench
+	@cmake --build --preset default --target bare_window damage_meter asset_service_bench
 	@/usr/bin/python3 bench/performance/bench.py
 
 # The period history at ten years of use: writing, opening the report, size on disk.
