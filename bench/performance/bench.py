@@ -580,6 +580,7 @@ def write_report(path, started_at, loads, runs, executable, serving_table, servi
     for label, key in (("stopped", "idle"), ("counting, visible", "visible"), ("counting, minimized", "minimized")):
         xvfb_rows.append(f"| {label} | {summary(column(f'program_{key}_xvfb', 100), 3)[0]} % "
                          f"| {summary(column(f'bare_{key}_xvfb', 100), 3)[0]} % |")
+
     def drawn(name):
         seen = samples[0][f"{name}_visible_damage"]["rectangles"]
         return ", ".join(f"{area} ×{count}" for area, count in sorted(seen.items(), key=lambda kv: -kv[1])[:3])
