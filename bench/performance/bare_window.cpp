@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     g_mkdir_with_parents(data_folder.get(), 0700);
     auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_folder.get(),
         "base-cache-directory", cache_folder.get(), nullptr));
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = fokusari::platform::webkit_workarounds::new_web_context(manager.get());
     // The same two settings as host/platform/web_context.cpp; keep them in step.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

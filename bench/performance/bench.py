@@ -617,8 +617,9 @@ Medians with the range (lowest–highest) of the runs; the ratio is program medi
 reference median. The reference is `bench/bare_window`: a GTK window of the program's
 size with one WebKit view set up like the program's (the program's own WebKit
 workarounds, compiled from `host/platform/webkit_workarounds.cpp`: no hardware
-acceleration, hidden pages' timers not slowed, the script engine's options; and the
-sandbox and document-viewer cache model of its web context), and nothing else: no
+acceleration, hidden pages' timers not slowed, the script engine's options, WebKit's
+memory poll every 5 minutes; and the sandbox and document-viewer cache model of its web
+context), and nothing else: no
 bridge, no notifications, no asset bundle. Its page, served from a custom scheme, is one
 document of {bare_bytes:,} bytes (the size of the program's document, script and style
 sheet together) in the page's own colour, with a timer card like the program's: the time

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/web_context.hpp"
 
+#include "platform/webkit_workarounds.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <glib/gstdio.h>
@@ -57,7 +59,7 @@ std::expected<WebContext, std::string> WebContext::create(
 
     auto manager = adopt(webkit_website_data_manager_new("base-data-directory",
         data_folder->c_str(), "base-cache-directory", cache_folder.get(), nullptr));
-    auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = webkit_workarounds::new_web_context(manager.get());
 
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

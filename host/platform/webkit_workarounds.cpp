@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/webkit_workarounds.hpp"
 
+#include <memory>
+
 namespace fokusari::platform::webkit_workarounds {
 
 void set_process_environment()
@@ -20,6 +22,27 @@ void set_process_environment()
     // memory within a few MiB (docs/reliability.md, the hour's drift).
     g_setenv("JSC_useJIT", "false", FALSE);
     g_setenv("JSC_largeHeapSize", "8388608", FALSE);
+}
+
+GObjectPtr<WebKitWebContext> new_web_context(WebKitWebsiteDataManager* manager)
+{
+    // -- WebKit's memory poll every 5 minutes, not every 30 s ------------------------------
+    // Why: at each poll a web process reads the whole of /proc/self/smaps to learn its own
+    // memory use. The sound's decoders (GStreamer's libav plugin and its libraries) bring
+    // about 110 libraries into the page's web process, 1,780 mappings against a bare web
+    // view's 1,110, and one read costs about 17 ms of CPU against 5 ms: most of what the
+    // stopped program spent beyond a bare web view. The poll only decides when a web
+    // process frees its caches because its own use crossed WebKit's thresholds, which this
+    // page stays far below; the machine running low on memory is watched by the host's
+    // own monitor, which this leaves as it is.
+    // Remove when: WebKit reads its memory use without walking every mapping, or the page
+    // no longer loads GStreamer's libav decoders.
+    constexpr double memory_poll_seconds = 300;
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
+        memory(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+    webkit_memory_pressure_settings_set_poll_interval(memory.get(), memory_poll_seconds);
+    return adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+        manager, "memory-pressure-settings", memory.get(), nullptr)));
 }
 
 void set_view_settings(WebKitSettings* settings)
