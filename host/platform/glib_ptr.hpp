@@ -52,6 +52,15 @@ struct ApplicationInfoUnref {
 };
 using ApplicationInfoPtr = std::unique_ptr<WebKitApplicationInfo, ApplicationInfoUnref>;
 
+struct MemoryPressureSettingsFree {
+    void operator()(WebKitMemoryPressureSettings* settings) const
+    {
+        webkit_memory_pressure_settings_free(settings);
+    }
+};
+using MemoryPressureSettingsPtr
+    = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
+
 struct MainLoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/webkit_workarounds.hpp"
 
-#include <memory>
-
 namespace fokusari::platform::webkit_workarounds {
 
 void set_process_environment()
@@ -38,8 +36,7 @@ GObjectPtr<WebKitWebContext> new_web_context(WebKitWebsiteDataManager* manager)
     // Remove when: WebKit reads its memory use without walking every mapping, or the page
     // no longer loads GStreamer's libav decoders.
     constexpr double memory_poll_seconds = 300;
-    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
-        memory(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+    MemoryPressureSettingsPtr memory(webkit_memory_pressure_settings_new());
     webkit_memory_pressure_settings_set_poll_interval(memory.get(), memory_poll_seconds);
     return adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
         manager, "memory-pressure-settings", memory.get(), nullptr)));
