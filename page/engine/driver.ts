@@ -69,12 +69,19 @@ export function installCountdownDriver(
     });
   }
 
-  function tick(record: CounterView): void {
-    const now = clock.monotonic();
-    // A tick never counts for more than one second of the grid: clamp what it made
-    // up, and a clock seen earlier than the deadline restarts the grid here.
-    deadline = Math.min(Math.max(deadline, now - MAX_CATCH_UP_MS), now) + TICK_MS;
+  /**
+   * Moves the grid on past `lastCounted`, the last second counted at `now`: lateness
+   * beyond the catch-up limit is not made up, and a clock seen earlier than that
+   * second restarts the grid here.
+   */
+  function counted(lastCounted: number, now: number): void {
+    deadline = Math.min(Math.max(lastCounted, now - MAX_CATCH_UP_MS), now) + TICK_MS;
     lastTick = now;
+  }
+
+  /** A visible tick counts one second, even when its timer fired early. */
+  function tick(record: CounterView): void {
+    counted(deadline, clock.monotonic());
     countDown(record, 1);
   }
 
@@ -86,10 +93,7 @@ export function installCountdownDriver(
       arm(record);
       return;
     }
-    // As for a tick: lateness of the wake beyond the catch-up limit is not made up.
-    const last = deadline + (due - 1) * TICK_MS;
-    deadline = Math.min(Math.max(last, now - MAX_CATCH_UP_MS), now) + TICK_MS;
-    lastTick = now;
+    counted(deadline + (due - 1) * TICK_MS, now);
     countDown(record, due);
   }
 
