@@ -43,9 +43,9 @@ class Desktop(shared.Desktop):
         subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=30)
 
 
-def launch(desktop, command, data_home):
+def launch(desktop, command, data_home, extra_env=None):
     """Starts a program in its own process group; returns it and the time just before."""
-    env = desktop.env(data_home)
+    env = {**desktop.env(data_home), **(extra_env or {})}
     started = time.monotonic()
     process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, start_new_session=True)

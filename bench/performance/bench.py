@@ -7,6 +7,8 @@
 #   bench/performance/bench.py --drift 25 [--minimized]   one 25-minute focus period, play to end
 # and where a period's seconds go (each tick's interval, seen inside the page):
 #   bench/performance/bench.py --tick-trace
+# and WebKit's own split of a visible second (also part of make bench):
+#   bench/performance/bench.py --timeline
 # Run with Debian's own python3: it needs the GObject bindings (python3-gi).
 import argparse
 import datetime
@@ -14,15 +16,18 @@ import json
 import os
 import platform
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+import frame_split  # noqa: E402
 from bench_desktop import (CpuMeter, Desktop, cpu_seconds, find_window, launch, memory_detail,  # noqa: E402
                            process_tree, stop_group, window_origin)
 
@@ -49,6 +54,10 @@ CPU_SECONDS = 60.0
 ONE_OFF_SECONDS = 5.0
 # X damage is watched over part of the visible span: 20 ticks.
 DAMAGE_SECONDS = 20.0
+# WebKit's timeline of the visible count: 40 ticks, from 5 s after the press (the start
+# clip and the outline's fade-in are over) to 15 s before the period's end.
+TIMELINE_AFTER_PRESS = 5.0
+TIMELINE_SECONDS = 40.0
 
 
 def log(message):
@@ -62,13 +71,14 @@ def close_to(colour, target, tolerance):
 class Program:
     """One launched program with what the benchmarks saw of it."""
 
-    def __init__(self, name, desktop, command, data_home, origin, play=None):
+    def __init__(self, name, desktop, command, data_home, origin, play=None, extra_env=None):
         self.name = name
         self.desktop = desktop
         self.command = command
         self.data_home = data_home
         self.origin = origin
         self.play = play
+        self.extra_env = extra_env
         self.process = None
         self.started = None
         self.first_paint = None
@@ -85,7 +95,7 @@ class Program:
     def start(self, timeout=30.0):
         """Launches and polls the window's pixels until the page has painted (and, for
         the program, until the first frame after the loading overlay)."""
-        self.process, self.started = launch(self.desktop, self.command, self.data_home)
+        self.process, self.started = launch(self.desktop, self.command, self.data_home, self.extra_env)
         background = self.screen(BACKGROUND_PROBE)
         play = self.screen(self.play) if self.play else None
         deadline = self.started + timeout
@@ -325,6 +335,48 @@ def tick_trace(build):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def timeline(targets, play):
+    """Both counting side by side, each with WebKit's remote inspector, and each one's
+    timeline recorded over the same TIMELINE_SECONDS (frame_split.py)."""
+    ports = {}
+    for target in targets:
+        ports[target.name] = free_port()
+        target.extra_env = {"WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{ports[target.name]}"}
+    times = {}
+    failures = []
+
+    def record(name):
+        try:
+            times[name] = frame_split.record_seconds(ports[name], TIMELINE_SECONDS)
+        except Exception as error:  # noqa: BLE001 -- reported below, with the other's result
+            failures.append(f"{name}: {error}")
+
+    try:
+        for target in targets:
+            target.start()
+        pressed = time.monotonic()
+        for target in targets:
+            press(target.desktop, target.window, play)
+        wait_until(pressed + TIMELINE_AFTER_PRESS)
+        recorders = [threading.Thread(target=record, args=(target.name,)) for target in targets]
+        for recorder in recorders:
+            recorder.start()
+        for recorder in recorders:
+            recorder.join()
+    finally:
+        for target in targets:
+            target.stop()
+    if failures:
+        raise RuntimeError("timeline: " + "; ".join(failures))
+    return {name: frame_split.summary(values, TIMELINE_SECONDS) for name, values in times.items()}
+
+
 # ---------------------------------------------------------------------------
 
 
@@ -337,8 +389,9 @@ def main():
     parser.add_argument("--drift", type=int, metavar="MINUTES", help="only the long drift measure")
     parser.add_argument("--minimized", action="store_true", help="with --drift: minimized after play")
     parser.add_argument("--tick-trace", action="store_true", help="only the in-page trace of one period's ticks")
+    parser.add_argument("--timeline", action="store_true", help="only WebKit's timeline of the visible count")
     args = parser.parse_args()
-    runs = max(1, args.runs)
+    runs = 0 if args.timeline else max(1, args.runs)
     build = os.path.abspath(args.build)
     product = os.path.join(build, "host", "fokusari")
     automation = os.path.join(build, "host", "fokusari-automation")
@@ -356,9 +409,10 @@ def main():
 
     started_at = datetime.datetime.now(datetime.timezone.utc)
     loads = [other_load()]
-    log("sizes and asset serving")
-    executable = sizes(build)
-    serving_table, serving = asset_serving(build, 11)
+    if runs:
+        log("sizes and asset serving")
+        executable = sizes(build)
+        serving_table, serving = asset_serving(build, 11)
 
     work = tempfile.mkdtemp(prefix="fokusari-bench-")
     desktops = []
@@ -466,17 +520,27 @@ def main():
                 reference.stop()
             samples.append(sample)
             log(json.dumps({k: v for k, v in sample.items() if not k.endswith(("memory", "split"))}))
+
+        log("WebKit's timeline of the visible count (both with the remote inspector)")
+        frames = timeline([Program("program", program_desktop, [product], fresh_home("timeline"), origins["program"],
+                                   play),
+                           Program("bare", bare_desktop, [bare, bare_page], bare_home, origins["bare"])], play)
+        log(json.dumps(frames))
     finally:
         for desktop in desktops:
             desktop.close()
         shutil.rmtree(work, ignore_errors=True)
+    if not runs:
+        print("| Phase | Program | Reference | Ratio |\n|---|---:|---:|---:|\n" + timeline_rows(frames))
+        return
     loads.append(other_load())
 
     log_path = args.log or os.path.join(build, "bench", "samples.json")
     os.makedirs(os.path.dirname(log_path), exist_ok=True)
     with open(log_path, "w") as out:
         json.dump(samples, out, indent=1)
-    write_report(args.output, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes)
+    write_report(args.output, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes,
+                 frames)
     log(f"wrote {args.output}")
 
 
@@ -526,7 +590,18 @@ def where_it_goes(samples):
     return "\n".join(memory_rows), "\n".join(cpu_rows), "\n".join(shown)
 
 
-def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes):
+def timeline_rows(frames):
+    names = {"script": "Script", "style": "Style", "layout": "Layout", "paint": "Paint",
+             "frame": "Display frame"}
+    rows = []
+    for phase, _ in frame_split.PHASES:
+        (program, program_rate), (bare, bare_rate) = frames["program"][phase], frames["bare"][phase]
+        rows.append(f"| {names[phase]} | {program:.2f} ({program_rate:.1f}/s) | {bare:.2f} ({bare_rate:.1f}/s) "
+                    f"| {ratio(program, bare)} |")
+    return "\n".join(rows)
+
+
+def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes, frames):
     def column(key, scale=1.0):
         return [s[key] * scale if s.get(key) is not None else None for s in samples]
 
@@ -719,6 +794,19 @@ alive at the span's end holds:
 | Thread | Program, visible | Reference, visible | Program, minimized | Reference, minimized |
 |---|---:|---:|---:|---:|
 {where_threads}
+
+The web process's main thread while counting visible, by WebKit's own timeline: both
+started once more with WebKit's remote inspector (`WEBKIT_INSPECTOR_HTTP_SERVER`),
+played, and their timelines recorded side by side over the same {TIMELINE_SECONDS:.0f} s, from
+{TIMELINE_AFTER_PRESS:.0f} s after the press (`bench/performance/frame_split.py`). Wall time of each
+record inside the web process, median over the span, in ms; how many a second in
+brackets. "Script" is a timer's firing: its callback with all it runs (the page's own
+render included); "display frame" is a whole frame of the display: its style, layout and
+paint, and what the frame does beyond them (sending the painted area to the UI process):
+
+| Phase | Program | Reference | Ratio |
+|---|---:|---:|---:|
+{timeline_rows(frames)}
 
 ## Size
 
