@@ -522,10 +522,17 @@ def main():
             log(json.dumps({k: v for k, v in sample.items() if not k.endswith(("memory", "split"))}))
 
         log("WebKit's timeline of the visible count (both with the remote inspector)")
-        frames = timeline([Program("program", program_desktop, [product], fresh_home("timeline"), origins["program"],
-                                   play),
-                           Program("bare", bare_desktop, [bare, bare_page], bare_home, origins["bare"])], play)
-        log(json.dumps(frames))
+        try:
+            frames = timeline([Program("program", program_desktop, [product], fresh_home("timeline"),
+                                       origins["program"], play),
+                               Program("bare", bare_desktop, [bare, bare_page], bare_home, origins["bare"])], play)
+            log(json.dumps(frames))
+        except (OSError, RuntimeError, ValueError) as error:
+            # The runs' figures stand without it.
+            frames = None
+            log(f"no timeline: {error}")
+            if not runs:
+                raise
     finally:
         for desktop in desktops:
             desktop.close()
@@ -591,6 +598,8 @@ def where_it_goes(samples):
 
 
 def timeline_rows(frames):
+    if frames is None:
+        return "| (the timeline could not be recorded in this run; see its log) | | | |"
     names = {"script": "Script", "style": "Style", "layout": "Layout", "paint": "Paint",
              "frame": "Display frame"}
     rows = []
