@@ -2,8 +2,7 @@
 // Where a period's time goes: starts the automation build on a data folder prepared by
 // seed_profile.mjs, presses play through WebDriver and records, inside the page, the
 // moment each second of the time display appears (a MutationObserver on the document
-// title, which follows every tick). Prints the press, each tick's interval and the sum,
-// and the script's time per timer callback.
+// title, which follows every tick). Prints the press, each tick's interval and the sum.
 // Usage (environment as for seed_profile.mjs): node bench/performance/tick_trace.mjs <automation binary>
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
@@ -48,20 +47,11 @@ try {
     new MutationObserver(() => window.__ticks.push([performance.now(), document.title]))
       .observe(document.querySelector("title"), { childList: true, characterData: true, subtree: true });
     document.querySelector(".play-button").addEventListener("click", () => { window.__pressed = performance.now(); }, { capture: true });
-    // The script's own time in timer callbacks (the ticks): the callback, and the
-    // render Preact queues as a microtask, which runs before this one.
-    window.__script = { ms: 0, callbacks: 0 };
-    const setTimer = window.setTimeout.bind(window);
-    window.setTimeout = (fn, ms) => setTimer(() => {
-      const begun = performance.now();
-      fn();
-      queueMicrotask(() => { window.__script.ms += performance.now() - begun; window.__script.callbacks++; });
-    }, ms);
   `);
   await driver.findElement(By.css(".play-button")).click();
   await sleep(63_000);
-  const { pressed, ticks, script } = await driver.executeScript(
-    "return { pressed: window.__pressed, ticks: window.__ticks, script: window.__script }",
+  const { pressed, ticks } = await driver.executeScript(
+    "return { pressed: window.__pressed, ticks: window.__ticks }",
   );
   let last = pressed;
   const intervals = [];
@@ -72,11 +62,6 @@ try {
   console.log(JSON.stringify(intervals));
   const periodEnd = ticks.find(([, title]) => title.startsWith("00:00"));
   if (periodEnd) console.log(`play → 00:00: ${((periodEnd[0] - pressed) / 1000).toFixed(3)} s`);
-  // performance.now() is coarse in WebKit (about 1 ms), so only the mean means much.
-  console.log(
-    `script in timer callbacks: ${script.ms.toFixed(0)} ms over ${script.callbacks} callbacks, ` +
-      `${(script.ms / Math.max(1, script.callbacks)).toFixed(2)} ms each`,
-  );
 } finally {
   if (driver) await driver.quit().catch(() => undefined);
   await sleep(500);
