@@ -71,14 +71,15 @@ def close_to(colour, target, tolerance):
 class Program:
     """One launched program with what the benchmarks saw of it."""
 
-    def __init__(self, name, desktop, command, data_home, origin, play=None, extra_env=None):
+    def __init__(self, name, desktop, command, data_home, origin, play=None):
         self.name = name
         self.desktop = desktop
         self.command = command
         self.data_home = data_home
         self.origin = origin
         self.play = play
-        self.extra_env = extra_env
+        # Added to its environment (timeline() gives each its inspector's port).
+        self.extra_env = None
         self.process = None
         self.started = None
         self.first_paint = None
