@@ -543,6 +543,11 @@ describe("TasksSummary", () => {
     let wakes = 0;
     const setTimeout = ports.clock.setTimeout;
     ports.clock.setTimeout = (fn, ms) => setTimeout(() => (wakes++, fn()), ms);
+    const edits: MutationRecord[] = [];
+    new MutationObserver((records) => edits.push(...records)).observe($(".tasks-summary"), {
+      characterData: true,
+      subtree: true,
+    });
     expect(finish()).toBe("10:50");
     await act(() => ports.clock.advance(29_000));
     expect(finish()).toBe("10:50");
@@ -551,6 +556,9 @@ describe("TasksSummary", () => {
     await act(() => ports.clock.advance(10 * 60_000));
     expect(finish()).toBe("11:01");
     expect(wakes).toBeLessThanOrEqual(11);
+    // The sentence a reader hears changed with it, by new text nodes, not edits.
+    expect(spoken($(".tasks-summary"))).toMatch(/finish at 11:01$/);
+    expect(edits).toEqual([]);
   });
 
   it("sleeps while hidden and catches up when shown again", async () => {

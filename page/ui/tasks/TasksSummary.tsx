@@ -1,4 +1,5 @@
 import { useApp, useSelected } from "../hooks";
+import { replacedText } from "../widgets/replaced-text";
 import { ShownText } from "../widgets/ShownText";
 import { useWallMinute } from "../widgets/wall-minute";
 import { finishTime } from "./finish-time";
@@ -25,7 +26,7 @@ export function TasksSummary() {
   return (
     <div class="tasks-summary">
       {/* The spans run together when read ("2Finish At:"): one sentence takes their place. */}
-      <span class="visually-hidden">{summaryText(count, total, finish)}</span>
+      <span class="visually-hidden">{replacedText(summaryText(count, total, finish))}</span>
       <ShownText class="tasks-summary__label" text="Pomos:" />
       <ShownText class="tasks-summary__value tasks-summary__count" text={` ${count} `} />
       <ShownText class="tasks-summary__slash" text="/" />

@@ -1,4 +1,4 @@
-import { Fragment } from "preact";
+import { replacedText } from "../widgets/replaced-text";
 
 /** The time left in large digits; the outline grows in while the timer runs. */
 export function TimeDisplay({ formattedTime, isRunning }: { formattedTime: string; isRunning: boolean }) {
@@ -10,9 +10,7 @@ export function TimeDisplay({ formattedTime, isRunning }: { formattedTime: strin
       aria-live="off"
       aria-atomic="true"
     >
-      {/* A new text node each second: WebKitGTK answers a text node edited in place
-          with about 0.4 s of 60 Hz display-link wake-ups, a replaced one with none. */}
-      <Fragment key={formattedTime}>{formattedTime}</Fragment>
+      {replacedText(formattedTime)}
     </div>
   );
 }
