@@ -117,7 +117,6 @@ export function TaskOptionsMenu() {
         type="button"
         class="task-options__button"
         aria-label="Task options"
-        aria-haspopup="menu"
         aria-expanded={state === "open"}
         aria-controls={state === "closed" ? undefined : menuId}
         // From the keyboard (Enter, Space) or a screen reader's press, a click has no
