@@ -161,7 +161,9 @@ describe("task cards and the options menu from the keyboard", () => {
       return found[0];
     });
     expect(await message.isDisplayed()).toBe(true);
-    expect(await message.getText()).toContain("16,384 bytes");
+    expect(await message.getText()).toBe(
+      "This name is too long to keep: 16,386 bytes of text, and names are limited to 16,384.",
+    );
     await press(driver, Key.ENTER);
     await keyPress(driver, ".task-card--add .task-card__button--save", Key.ENTER);
     await eventually(() => focused(driver)).toBe("Task name");

@@ -1,7 +1,7 @@
 import type { ComponentChildren, JSX, RefObject } from "preact";
 import { useId } from "preact/hooks";
 
-import { MAX_TASK_NAME_BYTES, isTaskNameTooLong } from "../../tasks/task-name";
+import { MAX_TASK_NAME_BYTES, isTaskNameTooLong, utf8Length } from "../../tasks/task-name";
 import { EstPomodorosField } from "./EstPomodorosField";
 import "./TaskCards.css";
 
@@ -24,7 +24,12 @@ export interface TaskCardProps {
   bodyKey?: number;
 }
 
-export const TOO_LONG_MESSAGE = `This name is too long to keep: names are limited to ${MAX_TASK_NAME_BYTES.toLocaleString("en-US")} bytes of text.`;
+const grouped = (n: number) => n.toLocaleString("en-US");
+
+/** Why the name cannot be saved, with how far over it is. */
+export function tooLongMessage(name: string): string {
+  return `This name is too long to keep: ${grouped(utf8Length(name))} bytes of text, and names are limited to ${grouped(MAX_TASK_NAME_BYTES)}.`;
+}
 
 /**
  * A name refused for its length: the save is not done and the focus goes back to the
@@ -78,8 +83,8 @@ export function TaskCard(props: TaskCardProps) {
           onKeyDown={props.onNameKeyDown}
         />
         {tooLong && (
-          <p id={messageId} class="task-card__message">
-            {TOO_LONG_MESSAGE}
+          <p id={messageId} class="task-card__message" role="alert">
+            {tooLongMessage(props.name)}
           </p>
         )}
         <EstPomodorosField

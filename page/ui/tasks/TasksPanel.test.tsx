@@ -219,7 +219,9 @@ describe("TasksPanel", () => {
     await click($(".tasks-panel__add"));
     // 8,193 two-byte characters: 16,386 bytes, one character over.
     await typeInto(nameInput(), "é".repeat(8193));
-    expect(message()?.textContent).toContain("16,384 bytes");
+    expect(message()?.textContent).toBe(
+      "This name is too long to keep: 16,386 bytes of text, and names are limited to 16,384.",
+    );
     expect(nameInput().getAttribute("aria-describedby")).toBe(message()!.id);
     await key(nameInput(), "Enter");
     expect(app.tasks.get().tasks).toHaveLength(1);
