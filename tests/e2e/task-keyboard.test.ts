@@ -129,7 +129,7 @@ describe("task cards and the options menu from the keyboard", () => {
     const highlight = await driver.executeScript<string>(
       "return getComputedStyle(document.activeElement).backgroundColor",
     );
-    expect(highlight).not.toBe("rgba(0, 0, 0, 0)");
+    expect(highlight).toBe("rgb(237, 242, 247)");
     await press(driver, Key.ESCAPE);
     await eventually(() => focused(driver)).toBe("Task options");
   });
