@@ -102,7 +102,10 @@ describe("accessibility tree", () => {
     const panel = one(tree, "landmark", "Tasks");
     expect(one(panel, "heading", "Tasks").attributes?.level).toBe("2");
     expect(one(panel, "push button", "Add Task").states).toContain("focusable");
-    expect(one(panel, "combo box", "Task options").attributes?.haspopup).toBe("menu");
+    // A button that opens a menu, and says whether it is open (a combo box would not).
+    const options = one(panel, "push button", "Task options");
+    expect(options.states).toContain("expandable");
+    expect(options.states).not.toContain("expanded");
     expect(all(panel, "notification").map(spokenText)).toEqual(["Tasks will be shown here"]);
 
     // Where the end of a period is said; empty until one ends.
@@ -157,14 +160,33 @@ describe("accessibility tree", () => {
     expect(dialog.states).toContain("modal");
     expect(focused(tree).map((node) => [node.role, node.name])).toEqual([["push button", "Close"]]);
     const fields = all(dialog, "spin button");
-    expect(fields.map((field) => [field.name, field.value?.now])).toEqual([
-      ["Pomodoro", 25],
-      ["Short Break", 5],
-      ["Long Break", 15],
-      ["Long Break interval", 4],
+    expect(fields.map((field) => [field.name, field.value])).toEqual([
+      ["Pomodoro", { now: 25, min: 1, max: 90 }],
+      ["Short Break", { now: 5, min: 1, max: 90 }],
+      ["Long Break", { now: 15, min: 1, max: 90 }],
+      ["Long Break interval", { now: 4, min: 1, max: 90 }],
     ]);
+    expect(fields.map((field) => field.description)).toEqual([undefined, undefined, undefined, undefined]);
     expect(names(all(dialog, "toggle button"))).toEqual(["Auto Start Pomodoros", "Auto Start Breaks"]);
 
+    // A refused value: the field says the range it takes, to the ear and, as its
+    // tooltip, to the eye; the dialog's layout stays as it was.
+    const pomodoro = await driver.findElement(By.id("settings-Pomodoro"));
+    const layout = () =>
+      driver.executeScript<number[]>(
+        "const box = document.getElementById('settingsModal-content').getBoundingClientRect(); return [box.width, box.height]",
+      );
+    const before = await layout();
+    await pomodoro.sendKeys(Key.END, Key.BACK_SPACE, Key.BACK_SPACE, "91");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    const refused = await treeWhere(app.pid, "the refused Pomodoro field", (tree) =>
+      all(tree, "spin button", "Pomodoro").some((field) => field.description !== undefined),
+    );
+    expect(one(refused, "spin button", "Pomodoro").description).toBe("Enter a whole number from 1 to 90.");
+    expect(await pomodoro.getAttribute("title")).toBe("Enter a whole number from 1 to 90.");
+    expect(await layout()).toEqual(before);
+
+    await pomodoro.sendKeys(Key.BACK_SPACE, Key.BACK_SPACE, "25");
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await treeWhere(app.pid, "the settings dialog to close", (tree) => all(tree, "dialog").length === 0);
   });
@@ -180,6 +202,7 @@ describe("accessibility tree", () => {
       "Clear finished tasks",
       "Clear all tasks",
     ]);
+    expect(one(open, "push button", "Task options").states).toContain("expanded");
 
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
     await treeWhere(app.pid, "the focus on the first item", (tree) =>
@@ -188,5 +211,6 @@ describe("accessibility tree", () => {
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     const closed = await treeWhere(app.pid, "the menu to close", (tree) => all(tree, "menu").length === 0);
     expect(names(focused(closed))).toEqual(["Task options"]);
+    expect(one(closed, "push button", "Task options").states).not.toContain("expanded");
   });
 });

@@ -19,7 +19,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { Builder, By, Capabilities, type WebDriver, type WebElement } from "selenium-webdriver";
-import { afterAll, beforeAll, expect } from "vitest";
+import { afterAll, beforeAll, expect, vi } from "vitest";
 import { SCRATCH_VARIABLE } from "./scratch";
 
 const run = promisify(execFile);
@@ -57,26 +57,33 @@ export function sleep(ms: number): Promise<void> {
 }
 
 // Polls `probe` until it returns something other than undefined/false, or fails
-// with `what` after `timeoutMs`.
+// with `what` after `timeoutMs`. The polling is vitest's own (vi.waitFor, like
+// expect.poll below); this only turns "not yet" into a value to wait for.
 export async function waitFor<T>(
   what: string,
   probe: () => T | undefined | false | Promise<T | undefined | false>,
   { timeoutMs = 15_000, intervalMs = 100 } = {},
 ): Promise<T> {
-  const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
-  for (;;) {
-    try {
-      const value = await probe();
-      if (value !== undefined && value !== false) return value as T;
-    } catch (error) {
-      lastError = error;
-    }
-    if (Date.now() > deadline) {
-      const cause = lastError instanceof Error ? ` (last error: ${lastError.message})` : "";
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${cause}`);
-    }
-    await sleep(intervalMs);
+  const notYet = new Error(`not yet: ${what}`);
+  try {
+    return await vi.waitFor(
+      async () => {
+        let value: T | undefined | false;
+        try {
+          value = await probe();
+        } catch (error) {
+          lastError = error;
+          throw error;
+        }
+        if (value === undefined || value === false) throw notYet;
+        return value as T;
+      },
+      { timeout: timeoutMs, interval: intervalMs },
+    );
+  } catch {
+    const cause = lastError instanceof Error ? ` (last error: ${lastError.message})` : "";
+    throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${cause}`);
   }
 }
 

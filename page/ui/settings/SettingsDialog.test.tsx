@@ -148,9 +148,21 @@ describe("settings dialog", () => {
     expect(saved).toEqual([]);
     expect(field("Pomodoro").getAttribute("aria-invalid")).toBe("true");
     expect(document.activeElement).toBe(field("Pomodoro"));
+    // The refused field tells its range without a message in the layout.
+    const described = () => {
+      const id = field("Pomodoro").getAttribute("aria-describedby");
+      return id === null ? null : document.getElementById(id)?.textContent;
+    };
+    expect(described()).toBe("Enter a whole number from 1 to 90.");
+    expect(field("Pomodoro").title).toBe("Enter a whole number from 1 to 90.");
+    expect(document.getElementById(field("Pomodoro").getAttribute("aria-describedby")!)!.className).toBe(
+      "visually-hidden",
+    );
 
     type("Pomodoro", "30");
     expect(field("Pomodoro").getAttribute("aria-invalid")).toBeNull();
+    expect(described()).toBeNull();
+    expect(field("Pomodoro").title).toBe("");
     type("Short Break", "0");
     expect(field("Short Break").getAttribute("aria-invalid")).toBe("true");
     type("Short Break", "5");

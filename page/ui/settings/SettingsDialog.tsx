@@ -1,5 +1,6 @@
 import { useRef, useState } from "preact/hooks";
 
+import { MAX_SETTING, MIN_SETTING } from "../../engine/counter-types";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
 import { Modal } from "../widgets/Modal";
@@ -14,6 +15,8 @@ export interface SettingsDialogProps {
 }
 
 const HEADER_ID = "settingsModal-header";
+// The dialog shows no message text: a refused field says its range as its description.
+const RANGE_HINT = `Enter a whole number from ${MIN_SETTING} to ${MAX_SETTING}.`;
 const fieldId = (name: string) => `settings-${name.replace(/\s+/g, "")}`;
 
 /**
@@ -109,6 +112,9 @@ function SettingsContent(props: ContentProps) {
       class={`number-field--${look}`}
       value={form.texts[name]}
       invalid={invalid.has(name)}
+      min={MIN_SETTING}
+      max={MAX_SETTING}
+      invalidHint={RANGE_HINT}
       onChange={(text) => setText(name, text)}
       inputRef={(element) => {
         inputs.current[name] = element;

@@ -1,11 +1,10 @@
 import type { JSX, RefObject } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { useApp } from "../hooks";
-import { EstPomodorosField } from "./EstPomodorosField";
+import { useApp, useSelected } from "../hooks";
 import { blurWithin } from "./focus";
 import { estimateToSave } from "./estimate";
-import "./TaskCards.css";
+import { TaskCard, refuseLongName } from "./TaskCard";
 
 const START_ESTIMATE = 1;
 
@@ -78,6 +77,20 @@ export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
     };
   }, [app]);
 
+  // Each task saved lands in the list above, pushing the card down: keep the card,
+  // with its Save and Cancel, in view while the focus is in it.
+  const taskCount = useSelected(({ tasks }) => tasks.tasks.length);
+  const shownCount = useRef(taskCount);
+  useEffect(() => {
+    // The opening's own scroll centres the name; only a later change moves the card.
+    if (shownCount.current === taskCount) return;
+    shownCount.current = taskCount;
+    const card = cardRef.current;
+    const active = card?.ownerDocument.activeElement;
+    if (!card || !active || !card.contains(active)) return;
+    card.scrollIntoView?.({ behavior: frames.reducedMotion() ? "auto" : "smooth", block: "nearest" });
+  }, [taskCount, frames]);
+
   const save = () => {
     blurWithin(cardRef.current);
     const input = nameRef.current;
@@ -87,6 +100,7 @@ export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
       input?.focus();
       return;
     }
+    if (refuseLongName(typed, input)) return;
     app.tasks.addTask({
       id: app.tasks.newTaskId(),
       name: typed,
@@ -106,45 +120,20 @@ export function AddTaskCard({ returnFocusTo }: AddTaskCardProps = {}) {
   };
 
   return (
-    <div ref={cardRef} class="task-card task-card--add animate__bounceIn" role="group" aria-label="Add task">
-      <div class="task-card__body" key={generation}>
-        {name === "" && (
-          <span class="task-card__placeholder task-card__placeholder--italic" aria-hidden="true">
-            What are you working on?
-          </span>
-        )}
-        <input
-          ref={nameRef}
-          class="task-card__name"
-          type="text"
-          aria-label="Task name"
-          placeholder=""
-          autoComplete="off"
-          value={name}
-          onInput={(event) => setName(event.currentTarget.value)}
-          onKeyDown={onNameKeyDown}
-        />
-        <EstPomodorosField
-          estimatedPomodoros={START_ESTIMATE}
-          onEstimatedPomodorosChange={(value) => {
-            estimate.current = value;
-          }}
-        />
-      </div>
-      <div class="task-card__footer">
-        <div class="task-card__actions">
-          <button
-            type="button"
-            class="task-card__button task-card__button--plain"
-            onClick={() => app.tasks.toggleCard()}
-          >
-            Cancel
-          </button>
-          <button type="button" class="task-card__button task-card__button--save" onClick={save}>
-            Save
-          </button>
-        </div>
-      </div>
-    </div>
+    <TaskCard
+      kind="add"
+      cardRef={cardRef}
+      nameRef={nameRef}
+      name={name}
+      onName={setName}
+      onNameKeyDown={onNameKeyDown}
+      estimate={START_ESTIMATE}
+      onEstimate={(value) => {
+        estimate.current = value;
+      }}
+      onCancel={() => app.tasks.toggleCard()}
+      onSave={save}
+      bodyKey={generation}
+    />
   );
 }

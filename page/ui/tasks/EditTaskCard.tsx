@@ -2,10 +2,9 @@ import { useEffect, useRef, useState } from "preact/hooks";
 
 import type { Task } from "../../tasks/task-types";
 import { useApp } from "../hooks";
-import { EstPomodorosField } from "./EstPomodorosField";
 import { blurWithin } from "./focus";
 import { estimateToSave } from "./estimate";
-import "./TaskCards.css";
+import { TaskCard, refuseLongName } from "./TaskCard";
 
 export interface EditTaskCardProps {
   /** The task as the store holds it now (credits may arrive while editing). */
@@ -27,10 +26,12 @@ export function EditTaskCard({ task, closeEditTask }: EditTaskCardProps) {
 
   const save = () => {
     blurWithin(cardRef.current);
+    // Saved as typed: an empty name is the user's choice here.
+    const typed = nameRef.current?.value ?? name;
+    if (refuseLongName(typed, nameRef.current)) return;
     app.tasks.updateTask({
       id: task.id,
-      // Saved as typed: an empty name is the user's choice here.
-      name: nameRef.current?.value ?? name,
+      name: typed,
       // An emptied field keeps the estimate the task had.
       estimatedPomodoros: estimateToSave(estimate.current, task.estimatedPomodoros),
       isCompleted: task.isCompleted,
@@ -40,48 +41,27 @@ export function EditTaskCard({ task, closeEditTask }: EditTaskCardProps) {
   };
 
   return (
-    <div ref={cardRef} class="task-card task-card--edit" role="group" aria-label="Edit task">
-      <div class="task-card__body">
-        {name === "" && (
-          <span class="task-card__placeholder" aria-hidden="true">
-            What are you working on?
-          </span>
-        )}
-        <input
-          ref={nameRef}
-          class="task-card__name task-card__name--edit"
-          type="text"
-          aria-label="Task name"
-          autoComplete="off"
-          value={name}
-          onInput={(event) => setName(event.currentTarget.value)}
-        />
-        <EstPomodorosField
-          estimatedPomodoros={task.estimatedPomodoros}
-          onEstimatedPomodorosChange={(value) => {
-            estimate.current = value;
-          }}
-        />
-      </div>
-      <div class="task-card__footer">
-        <div class="task-card__start">
-          <button
-            type="button"
-            class="task-card__button task-card__button--plain"
-            onClick={() => app.tasks.onDeleteTask(task.id)}
-          >
-            Delete
-          </button>
-        </div>
-        <div class="task-card__actions">
-          <button type="button" class="task-card__button task-card__button--plain" onClick={closeEditTask}>
-            Cancel
-          </button>
-          <button type="button" class="task-card__button task-card__button--save" onClick={save}>
-            Save
-          </button>
-        </div>
-      </div>
-    </div>
+    <TaskCard
+      kind="edit"
+      cardRef={cardRef}
+      nameRef={nameRef}
+      name={name}
+      onName={setName}
+      estimate={task.estimatedPomodoros}
+      onEstimate={(value) => {
+        estimate.current = value;
+      }}
+      onCancel={closeEditTask}
+      onSave={save}
+      start={
+        <button
+          type="button"
+          class="task-card__button task-card__button--plain"
+          onClick={() => app.tasks.onDeleteTask(task.id)}
+        >
+          Delete
+        </button>
+      }
+    />
   );
 }

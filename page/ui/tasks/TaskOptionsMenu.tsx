@@ -117,10 +117,11 @@ export function TaskOptionsMenu() {
         type="button"
         class="task-options__button"
         aria-label="Task options"
-        aria-haspopup="menu"
         aria-expanded={state === "open"}
         aria-controls={state === "closed" ? undefined : menuId}
-        onClick={() => (state === "open" ? close(true) : open("menu"))}
+        // From the keyboard (Enter, Space) or a screen reader's press, a click has no
+        // pointer behind it: the focus then goes to the first item, ready for Enter.
+        onClick={(event) => (state === "open" ? close(true) : open(event.detail === 0 ? "first" : "menu"))}
         onKeyDown={onButtonKeyDown}
       >
         <Icon name="DotsThreeOutlineVertical" size={28} weight="fill" color="#FFFFFF" />

@@ -192,6 +192,56 @@ describe("TasksPanel", () => {
     expect(app.tasks.get().selectedTask.id).toBe("b");
   });
 
+  it("cancels either card on Escape, from any of its fields, as its Cancel does", async () => {
+    const { app } = await mount({ tasks: [task("a", "Alpha", 2)] });
+    await click($(".tasks-panel__add"));
+    await typeInto(nameInput(), "draft");
+    await key(estimateInput(), "Escape");
+    expect(app.tasks.get().isCardOpen).toBe(false);
+    expect(document.activeElement).toBe($(".tasks-panel__add"));
+
+    await click($(".task-row__edit"));
+    await typeInto($<HTMLInputElement>(".task-card__name--edit"), "Renamed");
+    await key($(".task-card__name--edit"), "Escape");
+    expect(document.querySelector(".task-card--edit")).toBeNull();
+    expect(app.tasks.get().tasks[0]!.name).toBe("Alpha");
+    expect(document.activeElement).toBe($(".task-row__edit"));
+
+    // An Escape taken by an input method's composition is not the card's.
+    await click($(".tasks-panel__add"));
+    await key(nameInput(), "Escape", { isComposing: true });
+    expect(app.tasks.get().isCardOpen).toBe(true);
+  });
+
+  it("refuses a name longer than the history keeps, in both cards, saying why", async () => {
+    const { app } = await mount({ tasks: [task("a", "Alpha", 2)] });
+    const message = () => document.querySelector(".task-card__message");
+    await click($(".tasks-panel__add"));
+    // 8,193 two-byte characters: 16,386 bytes, one character over.
+    await typeInto(nameInput(), "é".repeat(8193));
+    expect(message()?.textContent).toBe(
+      "This name is too long to keep: 16,386 bytes of text, and names are limited to 16,384.",
+    );
+    expect(nameInput().getAttribute("aria-describedby")).toBe(message()!.id);
+    await key(nameInput(), "Enter");
+    expect(app.tasks.get().tasks).toHaveLength(1);
+    expect(nameInput().value).toHaveLength(8193);
+    expect(document.activeElement).toBe(nameInput());
+    await typeInto(nameInput(), "é".repeat(8192));
+    expect(message()).toBeNull();
+    await key(nameInput(), "Enter");
+    expect(app.tasks.get().tasks).toHaveLength(2);
+    await click(byText(".task-card__button", "Cancel"));
+
+    await click($(".task-row__edit"));
+    const editName = $<HTMLInputElement>(".task-card__name--edit");
+    await typeInto(editName, "x".repeat(16385));
+    await click(byText(".task-card__button", "Save"));
+    expect(app.tasks.get().tasks[0]!.name).toBe("Alpha");
+    expect(document.activeElement).toBe(editName);
+    expect(message()).not.toBeNull();
+  });
+
   it("keeps what is typed in an open card while the timer ticks", async () => {
     const { app, ports } = await mount({ tasks: [task("a", "Alpha", 2)] });
     await click($(".tasks-panel__add"));
@@ -452,10 +502,25 @@ describe("TaskOptionsMenu", () => {
     });
   const button = () => $('button[aria-label="Task options"]');
   const menu = () => document.querySelector<HTMLElement>('[role="menu"]');
+  // A click from the pointer counts its presses; one from the keyboard has none.
+  const mouseClick = (el: Element) =>
+    act(() => {
+      el.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, detail: 1 }));
+    });
+
+  it("opened from the keyboard (a click without a press count), focuses its first item", async () => {
+    const { app } = await withFinished();
+    await click(button());
+    expect(document.activeElement).toBe(byText('[role="menuitem"]', "Clear finished tasks"));
+    await key(document.activeElement!, "ArrowDown");
+    expect(document.activeElement).toBe(byText('[role="menuitem"]', "Clear all tasks"));
+    await click(document.activeElement!);
+    expect(app.tasks.get().tasks).toEqual([]);
+  });
 
   it("clears finished tasks, then all tasks, closing on each choice", async () => {
     const { app, ports } = await withFinished();
-    await click(button());
+    await mouseClick(button());
     expect(button().getAttribute("aria-expanded")).toBe("true");
     await click(byText('[role="menuitem"]', "Clear finished tasks"));
     expect(app.tasks.get().tasks.map((t) => t.id)).toEqual(["b"]);
@@ -464,7 +529,7 @@ describe("TaskOptionsMenu", () => {
     await act(() => ports.clock.advance(MENU_CLOSE_MS));
     expect(menu()).toBeNull();
 
-    await click(button());
+    await mouseClick(button());
     await click(byText('[role="menuitem"]', "Clear all tasks"));
     expect(app.tasks.get().tasks).toEqual([]);
     expect($('[role="alert"]')).toBeTruthy();
@@ -472,7 +537,7 @@ describe("TaskOptionsMenu", () => {
 
   it("moves between items with the arrows and closes on Escape, giving the focus back", async () => {
     const { ports } = await withFinished();
-    await click(button());
+    await mouseClick(button());
     const [first, second] = $$('[role="menuitem"]');
     await key(menu()!, "ArrowDown");
     expect(document.activeElement).toBe(first);
@@ -489,7 +554,7 @@ describe("TaskOptionsMenu", () => {
     expect(menu()).toBeNull();
 
     // Escape works even when the focus has left the menu for the page.
-    await click(button());
+    await mouseClick(button());
     await act(() => (document.activeElement as HTMLElement).blur());
     await key(document.body, "Escape");
     expect(button().getAttribute("aria-expanded")).toBe("false");
@@ -497,7 +562,7 @@ describe("TaskOptionsMenu", () => {
 
   it("closes on a press outside without acting", async () => {
     const { app, ports } = await withFinished();
-    await click(button());
+    await mouseClick(button());
     await press(document.body, "pointerdown");
     await act(() => ports.clock.advance(MENU_CLOSE_MS));
     expect(menu()).toBeNull();

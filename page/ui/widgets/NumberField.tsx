@@ -15,6 +15,11 @@ export interface NumberFieldProps {
   inputRef?: Ref<HTMLInputElement>;
   /** Look of the field, as a class: "number-field--time", "number-field--interval". */
   class?: string;
+  /** The range the form accepts, told to assistive technology; nothing is clamped. */
+  min?: number;
+  max?: number;
+  /** What an invalid field is told with, as its description and tooltip. */
+  invalidHint?: string;
 }
 
 /**
@@ -56,6 +61,8 @@ export function NumberField(props: NumberFieldProps) {
   };
 
   const numeric = parseNumberText(props.value);
+  const hint = props.invalid ? props.invalidHint : undefined;
+  const hintId = `${props.id}-hint`;
   return (
     <div class={props.class ? `number-field ${props.class}` : "number-field"}>
       <input
@@ -70,7 +77,11 @@ export function NumberField(props: NumberFieldProps) {
         role="spinbutton"
         aria-valuenow={numeric ?? undefined}
         aria-valuetext={props.value}
+        aria-valuemin={props.min}
+        aria-valuemax={props.max}
         aria-invalid={props.invalid ? "true" : undefined}
+        aria-describedby={hint === undefined ? undefined : hintId}
+        title={hint}
         value={props.value}
         onInput={(event) => {
           const input = event.currentTarget;
@@ -113,6 +124,11 @@ export function NumberField(props: NumberFieldProps) {
         }}
         onBlur={() => change(rewriteOnBlur(textRef.current))}
       />
+      {hint !== undefined && (
+        <span id={hintId} class="visually-hidden">
+          {hint}
+        </span>
+      )}
       <div class="number-field__steppers" aria-hidden="true">
         <div
           class="number-field__stepper"
