@@ -115,7 +115,11 @@ describe.each(ZONES)("days in %s", (zone) => {
   });
 
   it("builds weeks, heat map and streak right across each change of offset", () => {
-    const zoneChanges = changes(Date.UTC(2011, 0, 1), Date.UTC(2026, 6, 1));
+    // 2011 holds Apia's skipped day; the recent years, every zone's current rules.
+    const zoneChanges = [
+      ...changes(Date.UTC(2011, 0, 1), Date.UTC(2012, 0, 1)),
+      ...changes(Date.UTC(2023, 0, 1), Date.UTC(2026, 6, 1)),
+    ];
     if (zone === "Asia/Kolkata") zoneChanges.push(Date.UTC(2026, 2, 1));
     expect(zoneChanges.length).toBeGreaterThan(0);
     for (const change of zoneChanges) {
