@@ -20,10 +20,9 @@ public:
     void choose(const std::string& suggested_name,
         std::function<void(std::optional<std::filesystem::path>)> chosen) override;
 
+private:
     // Where the dialog opens.
     static std::string start_folder();
-
-private:
     static void on_response(GtkNativeDialog*, gint response, gpointer self);
     void forget_dialog();
 
