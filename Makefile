@@ -1,5 +1,5 @@
 # Thin front door: set-up, build, run and test. See README.md.
-.PHONY: all setup build run test package bench bench-history clean
+.PHONY: all setup build run test sanitize package bench bench-history clean
 
 all: build
 
@@ -10,7 +10,10 @@ build: setup
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-run: build
+# Builds only the program it starts, not the test binaries that `build` makes too.
+run: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target fokusari
 	@scripts/run.sh
 
 test: setup

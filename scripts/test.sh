@@ -8,7 +8,7 @@ cmake --preset default >/dev/null || exit 1
 cmake --build --preset default || exit 1
 
 status=0
-for label in format cpp page packaging e2e; do
+for label in format cpp page packaging e2e bench; do
   echo
   echo "=== $label ==="
   ctest --preset default -L "^$label\$" || status=1

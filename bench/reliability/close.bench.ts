@@ -8,7 +8,7 @@
 //   RELIABILITY_TRIALS=100 RELIABILITY_KILL_TRIALS=20 npx vitest run \
 //     --config bench/reliability/vitest.config.ts bench/reliability/close.bench.ts
 // RELIABILITY_WAYS=SIGTERM,SIGINT limits the ordinary ways; RELIABILITY_KILL_TRIALS=0
-// skips SIGKILL.
+// skips SIGKILL; RELIABILITY_DELAYS=0 takes one delay instead of three.
 // Writes its counts to build/reliability/close-<time>.json.
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -34,8 +34,10 @@ copyFileSync(automationBinary(), binary);
 
 const trials = Number(process.env.RELIABILITY_TRIALS ?? 100);
 const killTrials = Number(process.env.RELIABILITY_KILL_TRIALS ?? 20);
-const delays = [0, 50, 500];
-const killDelays = [0, 500, 2000];
+// RELIABILITY_DELAYS (ms, comma-separated) replaces both lists, e.g. "0" for a quick run.
+const chosenDelays = process.env.RELIABILITY_DELAYS?.split(",").map(Number);
+const delays = chosenDelays ?? [0, 50, 500];
+const killDelays = chosenDelays ?? [0, 500, 2000];
 
 type Way = "WM_DELETE_WINDOW" | "Alt+F4" | "SIGTERM" | "SIGINT";
 type KillTarget = "host" | "web process" | "network process";

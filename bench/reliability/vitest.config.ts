@@ -10,6 +10,8 @@ export default defineConfig({
     environment: "node",
     pool: "forks",
     poolOptions: { forks: { singleFork: true } },
+    // The harness's scratch folder (data homes, copies of the program), as in the e2e suite.
+    globalSetup: ["tests/e2e/scratch.ts"],
     // The benches run for minutes to hours; each sets its own limit per test.
     testTimeout: 3 * 60 * 60_000,
     hookTimeout: 120_000,

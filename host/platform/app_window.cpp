@@ -17,6 +17,11 @@ AppWindow::AppWindow(
     m_view = WebView::create(
         shared.context, m_bridge.content_manager(), m_origin, shared.controlled_by);
     m_bridge.attach(m_view);
+    if (settings.background) {
+        // Until the page paints, the view shows this instead of white.
+        GdkRGBA colour = to_gdk_rgba(*settings.background);
+        webkit_web_view_set_background_color(m_view, &colour);
+    }
     // A view asked to close (by WebDriver ending its session) ends the window like a close.
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window.get());
     m_window.set_content(GTK_WIDGET(m_view));

@@ -3,6 +3,16 @@
 
 namespace fokusari::platform {
 
+std::string GtkSaveDialog::start_folder()
+{
+    // Documents when the desktop names one that exists; else the home folder, never the
+    // folder the program happened to be started from.
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR))
+        return documents;
+    return g_get_home_dir();
+}
+
 GtkSaveDialog::GtkSaveDialog(GtkWindow* parent, std::string title)
     : m_parent(parent)
     , m_title(std::move(title))
@@ -39,8 +49,7 @@ void GtkSaveDialog::choose(const std::string& suggested_name,
     auto* chooser = GTK_FILE_CHOOSER(m_dialog.get());
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
-    if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
-        gtk_file_chooser_set_current_folder(chooser, documents);
+    gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
     GtkFileFilter* filter = gtk_file_filter_new(); // owned by the chooser
     gtk_file_filter_set_name(filter, "CSV");
     gtk_file_filter_add_mime_type(filter, "text/csv");

@@ -21,6 +21,8 @@ public:
         std::function<void(std::optional<std::filesystem::path>)> chosen) override;
 
 private:
+    // Where the dialog opens.
+    static std::string start_folder();
     static void on_response(GtkNativeDialog*, gint response, gpointer self);
     void forget_dialog();
 

@@ -2,6 +2,7 @@
 #include "platform/top_level_window.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 namespace fokusari::platform {
 
@@ -36,6 +37,9 @@ TopLevelWindow::TopLevelWindow(
     else if (icon.picture)
         gtk_window_set_icon(window, icon.picture.get());
 
+    if (settings.background)
+        paint_background(*settings.background);
+
     if (settings.file_drop_enabled) {
         // The window takes dropped files and does nothing with them.
         static const GtkTargetEntry uri_list[] = { { const_cast<gchar*>("text/uri-list"), 0, 0 } };
@@ -50,6 +54,35 @@ TopLevelWindow::~TopLevelWindow()
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
     if (!m_destroyed)
         gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+}
+
+void TopLevelWindow::paint_background(const core::Rgb& colour)
+{
+    // On this window's own style context only: its dialogs keep the desktop's theme.
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", colour.red,
+        colour.green, colour.blue);
+    auto provider = adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window.get())),
+        GTK_STYLE_PROVIDER(provider.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // And the X window's own background, which the server fills in at once when the window
+    // is mapped, before GTK draws anything: else that first frame shows what lay beneath.
+    m_background = to_gdk_rgba(colour);
+    g_signal_connect(m_window.get(), "realize", G_CALLBACK(on_realize), this);
+}
+
+void TopLevelWindow::on_realize(GtkWidget* widget, gpointer self)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(
+        gtk_widget_get_window(widget), &static_cast<TopLevelWindow*>(self)->m_background);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+GdkRGBA to_gdk_rgba(const core::Rgb& colour)
+{
+    return GdkRGBA { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0 };
 }
 
 void TopLevelWindow::set_content(GtkWidget* content)

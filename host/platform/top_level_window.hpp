@@ -37,11 +37,16 @@ public:
 
 private:
     static void on_destroy(GtkWidget*, gpointer self);
+    void paint_background(const core::Rgb& colour);
+    static void on_realize(GtkWidget*, gpointer self);
 
     GObjectPtr<GtkWindow> m_window;
     std::function<void()> m_on_closed;
     bool m_destroyed = false;
+    GdkRGBA m_background {};
 };
+
+GdkRGBA to_gdk_rgba(const core::Rgb& colour);
 
 // The window icon from PNG bytes; null (no icon) when they are not a picture.
 GObjectPtr<GdkPixbuf> load_icon(const std::string& png);

@@ -5,6 +5,7 @@
 import type { HistoryPort, PeriodEntry, WallClockPort } from "../platform/ports";
 import {
   buildReport,
+  dayExists,
   dayOf,
   dayStart,
   finishedFocusDays,
@@ -36,7 +37,7 @@ export async function loadReport(history: HistoryPort, wallClock: WallClockPort)
   const today = dayOf(now, offset);
   let earliest = firstDay;
   for (let reads = 0; reads < MAX_STREAK_READS; reads++) {
-    if (streakOf(days, today).firstDay > earliest) break;
+    if (streakOf(days, today, (day) => dayExists(day, offset)).firstDay > earliest) break;
     const before = earliest - STREAK_READ_DAYS;
     const ends = await history.focusEnds(dayStart(before, offset), dayStart(earliest, offset));
     for (const end of ends) days.add(dayOf(end, offset));

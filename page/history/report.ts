@@ -15,11 +15,35 @@ export function dayOf(at: number, offset: ZoneOffset): number {
   return Math.floor((at + offset(at) * 60_000) / DAY_MS);
 }
 
-/** The instant at which local day `day` begins. */
+/**
+ * The instant at which local day `day` begins: its first instant, which is local
+ * midnight unless a change of offset skips midnight (the day then begins at the
+ * change; a day skipped whole begins where the next one does).
+ */
 export function dayStart(day: number, offset: ZoneOffset): number {
-  const guess = day * DAY_MS - offset(day * DAY_MS) * 60_000;
-  // Once more with the offset in force at the guess: right across a change of offset.
-  return day * DAY_MS - offset(guess) * 60_000;
+  const midnight = day * DAY_MS;
+  const begins = (at: number) => dayOf(at, offset) >= day && dayOf(at - 1, offset) < day;
+  // Local midnight at the offset in force near it: right on every day whose midnight exists.
+  const guess = midnight - offset(midnight) * 60_000;
+  const second = midnight - offset(guess) * 60_000;
+  if (begins(second)) return second;
+  if (begins(guess)) return guess;
+  // Midnight was skipped: the first instant of the day, by halving. Offsets lie within
+  // a day of UTC, so the day has not begun a day before its UTC midnight and has two
+  // days after it.
+  let before = midnight - DAY_MS;
+  let after = midnight + 2 * DAY_MS;
+  while (after - before > 1) {
+    const middle = Math.floor((before + after) / 2);
+    if (dayOf(middle, offset) >= day) after = middle;
+    else before = middle;
+  }
+  return after;
+}
+
+/** Whether local day `day` happened at all (a zone may skip a whole day). */
+export function dayExists(day: number, offset: ZoneOffset): boolean {
+  return dayStart(day, offset) < dayStart(day + 1, offset);
 }
 
 /** Monday of the week that holds `day` (1970-01-01 was a Thursday). */
@@ -130,16 +154,26 @@ export function finishedFocusDays(periods: readonly PeriodEntry[], offset: ZoneO
 
 /**
  * The streak ending today, or yesterday while today has none yet (a day still under
- * way does not break it). Returns the first day of the streak too.
+ * way does not break it); a day the zone skipped does not break it either. Returns
+ * the first day of the streak too.
  */
-export function streakOf(days: ReadonlySet<number>, today: number): { length: number; firstDay: number } {
+export function streakOf(
+  days: ReadonlySet<number>,
+  today: number,
+  exists: (day: number) => boolean = () => true,
+): { length: number; firstDay: number } {
+  const counts = (day: number) => days.has(day) || !exists(day);
   let day = days.has(today) ? today : today - 1;
   let length = 0;
-  while (days.has(day)) {
-    length++;
+  let firstDay = day + 1;
+  while (counts(day)) {
+    if (days.has(day)) {
+      length++;
+      firstDay = day;
+    }
     day--;
   }
-  return { length, firstDay: day + 1 };
+  return { length, firstDay };
 }
 
 /** The first day the report needs periods from: the heat map's first Monday. */
@@ -178,7 +212,7 @@ export function buildReport(
     today: totalsOver(periods, offset, today, today),
     week: totalsOver(periods, offset, monday, monday + 6),
     heatMap,
-    streak: streakOf(streakDays, today).length,
+    streak: streakOf(streakDays, today, (day) => dayExists(day, offset)).length,
     todayDay: today,
   };
 }

@@ -437,10 +437,11 @@ export function freshDataHome(): string {
 function programEnv(
   env: Environment,
   dataHome: string,
-  { accessibility = false }: { accessibility?: boolean } = {},
+  { accessibility = false, home }: { accessibility?: boolean; home?: string } = {},
 ): NodeJS.ProcessEnv {
   const result: NodeJS.ProcessEnv = {
     ...baseEnv(env),
+    ...(home === undefined ? {} : { HOME: home }),
     XDG_DATA_HOME: dataHome,
     XDG_CACHE_HOME: path.join(dataHome, ".cache"),
     XDG_CONFIG_HOME: path.join(dataHome, ".config"),
@@ -457,6 +458,8 @@ export interface LaunchOptions {
   ready?: boolean;
   // Start with the accessibility bridge on, as under a screen reader (see startAccessibilityBus).
   accessibility?: boolean;
+  // The program's home folder (the desktop's own when absent).
+  home?: string;
 }
 
 export interface LaunchedApp {

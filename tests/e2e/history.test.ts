@@ -2,21 +2,23 @@
 // The period history in the running program: a one-minute focus period is written by
 // the host, is in the report after a restart, and the CSV export (through GTK's save
 // dialog, answered as a person would) holds it.
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { By, type WebDriver } from "selenium-webdriver";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import {
   freshDataHome,
   launchApp,
   type LaunchedApp,
   pageEval,
+  scratchDir,
   screenshot,
   startWindowManager,
   waitFor,
   waitForClickable,
+  windowsOf,
   x11,
 } from "./harness";
 
@@ -122,4 +124,80 @@ describe("history", () => {
     );
     expect(lines[2]).toBe("");
   }, 240_000);
+});
+
+describe("export dialog", () => {
+  let app: LaunchedApp | undefined;
+
+  beforeAll(async () => {
+    await startWindowManager();
+  });
+  afterEach(async () => {
+    await app?.close();
+    app = undefined;
+  });
+
+  const status = () => text(app!.driver, ".report-export [role=status]");
+  const dialogs = () => windowsOf(app!.pid, "^Export history$");
+  /** Opens the save dialog from the focused "Export CSV" with Return, answers it with `key`. */
+  async function answerDialog(key: string): Promise<void> {
+    await x11("xdotool", ["key", "--clearmodifiers", "Return"]);
+    const dialog = await waitFor("the save dialog", async () => (await dialogs())[0]);
+    await x11("xdotool", ["windowactivate", "--sync", dialog]);
+    await x11("xdotool", ["key", "--clearmodifiers", key]);
+    await waitFor("the save dialog to close", async () => (await dialogs()).length === 0);
+  }
+  async function openReport(): Promise<void> {
+    await (await waitForClickable(app!.driver, ".report-button")).click();
+    await waitFor(
+      "the report to take the focus",
+      async () =>
+        (await app!.driver.executeScript("return document.activeElement?.getAttribute('aria-label')")) ===
+        "Close",
+    );
+    await x11("xdotool", ["windowactivate", "--sync", app!.windowId]);
+  }
+  const focusedExport = () =>
+    app!.driver.executeScript<boolean>(
+      `const button = document.querySelector(".report-export__button");
+       return document.hasFocus() && document.activeElement === button && button.matches(":focus-visible");`,
+    );
+
+  it("opens in the home folder when there is no Documents folder, and gives the focus back to Export CSV", async () => {
+    const home = scratchDir("home-");
+    app = await launchApp({ home });
+    await openReport();
+    // To "Export CSV" with Tab, as a person would.
+    for (let stop = 0; stop < 20 && !(await focusedExport()); stop++) {
+      await x11("xdotool", ["key", "--clearmodifiers", "Tab"]);
+    }
+    expect(await focusedExport()).toBe(true);
+
+    await answerDialog("Escape");
+    await waitFor("the focus back on Export CSV, with its ring", focusedExport);
+    expect(await status()).toBe("");
+
+    // Return works on it again at once: the dialog opens, and saves under its suggested name.
+    await answerDialog("Return");
+    await waitFor("the export to finish", async () => (await status()).startsWith("Saved to"));
+    const saved = (await status()).slice("Saved to ".length);
+    expect(path.dirname(saved)).toBe(home);
+    expect(path.basename(saved)).toMatch(/^fokusari-history-\d{4}-\d\d-\d\d\.csv$/);
+    expect(readFileSync(saved, "utf8")).toMatch(/^started_at_utc,/);
+    await waitFor("the focus back on Export CSV, with its ring", focusedExport);
+  }, 120_000);
+
+  it("opens in the desktop's Documents folder when there is one", async () => {
+    const home = scratchDir("home-");
+    const dataHome = freshDataHome();
+    mkdirSync(path.join(home, "Papers"));
+    mkdirSync(path.join(dataHome, ".config"), { recursive: true });
+    writeFileSync(path.join(dataHome, ".config", "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n');
+    app = await launchApp({ home, dataHome });
+    await openReport();
+    await app.driver.executeScript(`document.querySelector(".report-export__button").focus()`);
+    await answerDialog("Return");
+    await waitFor("the export to finish", async () => (await status()).startsWith("Saved to"));
+    expect(path.dirname((await status()).slice("Saved to ".length))).toBe(path.join(home, "Papers"));
+  }, 120_000);
 });

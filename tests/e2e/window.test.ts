@@ -120,6 +120,26 @@ describe("desktop identity", () => {
   });
 });
 
+describe("first frames", () => {
+  it("shows the page's dark colour from the first frame on screen, never a light one", async () => {
+    // The screen is read from before the window is mapped until well after the loading overlay.
+    const sampling = x11(python, [path.join(here, "helpers", "first_frames.py"), WINDOW_TITLE, "4"], 60_000);
+    const program = await spawnProgram();
+    try {
+      const { frames } = JSON.parse(await sampling) as {
+        frames: { at: number; light: number; corner: string }[];
+      };
+      expect(frames.length).toBeGreaterThan(10);
+      expect(frames.filter((frame) => frame.light > 0.2)).toEqual([]);
+      // The page's own colour, before it paints and after.
+      expect(new Set(frames.map((frame) => frame.corner))).toEqual(new Set(["#0d0404"]));
+    } finally {
+      program.child.kill("SIGTERM");
+      await waitForExit(program);
+    }
+  });
+});
+
 describe("file drop", () => {
   it("takes a file dropped on the window without opening it or handing it to the page", async () => {
     const app = await launchApp();

@@ -126,6 +126,9 @@ HostConfig make_host_config()
     main_window.page = "index.html";
     main_window.title = "Fokusari | by Kelvane";
     main_window.client_size = { 1280.0, 900.0 };
+    // The page's first colour (its loading overlay in a focus period's theme), so that
+    // the frames before the first paint are not a light flash.
+    main_window.background = Rgb { 0x0d, 0x04, 0x04 };
     // The remaining fields keep their defaults, which are this window's values:
     // default placement, not centred, no size limits, resizable, not full screen,
     // focused, opaque, not maximized, visible, decorated, not on top, in the taskbar,

@@ -75,6 +75,7 @@ namespace {
         EXPECT_TRUE(w.file_drop_enabled);
         EXPECT_FALSE(w.theme.has_value());
         EXPECT_FALSE(w.user_agent.has_value());
+        EXPECT_EQ(w.background, (Rgb { 0x0d, 0x04, 0x04 }));
     }
 
 } // namespace

@@ -57,7 +57,10 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
     };
   }, [app]);
 
+  // Busy is aria-disabled, not disabled: a disabled button would drop the focus while the
+  // save dialog is open, and the page would get it back nowhere.
   const exportCsv = () => {
+    if (exporting) return;
     setExporting(true);
     setExportStatus(null);
     app.ports.history.exportCsv().then(
@@ -100,7 +103,7 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
         )}
         {loading.state === "ready" && <ReportBody loaded={loading.loaded} />}
         <div class="report-export">
-          <button type="button" class="report-export__button" onClick={exportCsv} disabled={exporting}>
+          <button type="button" class="report-export__button" onClick={exportCsv} aria-disabled={exporting}>
             Export CSV
           </button>
           <p

@@ -35,6 +35,14 @@ struct LogicalSize {
 
 enum class ColorTheme { Light, Dark };
 
+struct Rgb {
+    unsigned char red = 0;
+    unsigned char green = 0;
+    unsigned char blue = 0;
+
+    bool operator==(const Rgb&) const = default;
+};
+
 // One window, in logical (device-independent) pixels. Unset optionals mean "the
 // system's default" (placement, theme, user agent) or "no limit" (sizes).
 struct WindowSettings {
@@ -58,6 +66,9 @@ struct WindowSettings {
     bool file_drop_enabled = true; // dropped files are taken by the host, not the page
     std::optional<ColorTheme> theme;
     std::optional<std::string> user_agent;
+    // What the window and its web view show before the page paints; the toolkit's
+    // (light) colours when unset.
+    std::optional<Rgb> background;
 };
 
 // The host's whole configuration, fixed when the program is built.
