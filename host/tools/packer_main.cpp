@@ -2,7 +2,6 @@
 // Build-time tool: packs the page's build output into a generated C++ source file.
 // Usage: fokusari_bundle_packer <page folder> <output .cpp>
 #include "bundle_packer.hpp"
-
 #include "fokusari/core/file_replacement.hpp"
 
 #include <fstream>

@@ -79,7 +79,7 @@ std::expected<FileReplacement, std::string> FileReplacement::begin(
     auto file = destination(target);
     if (!file)
         return std::unexpected(file.error());
-    struct stat existing {};
+    struct stat existing { };
     bool exists = ::stat(file->c_str(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return std::unexpected(failure("cannot look at", *file, errno));
@@ -91,9 +91,11 @@ std::expected<FileReplacement, std::string> FileReplacement::begin(
     if (folder.empty())
         folder = ".";
     for (int attempt = 0; attempt < 16; ++attempt) {
-        auto temporary = folder / ("." + file->filename().string() + "." + random_suffix() + ".partial");
+        auto temporary
+            = folder / ("." + file->filename().string() + "." + random_suffix() + ".partial");
         // O_EXCL: a name that exists (a file, a link planted there) is never opened.
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd
+            = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -129,7 +131,8 @@ std::expected<void, std::string> FileReplacement::commit()
     if (closed != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         int error = errno;
         ::unlink(m_temporary.c_str());
-        return std::unexpected(failure(closed != 0 ? "cannot write" : "cannot replace", m_target, error));
+        return std::unexpected(
+            failure(closed != 0 ? "cannot write" : "cannot replace", m_target, error));
     }
     // The rename itself reaches the disk with the folder's entry.
     auto folder = m_target.parent_path();

@@ -8,7 +8,8 @@ namespace fokusari::core {
 namespace {
 
     // The one table of names: index = the number the file stores.
-    constexpr std::array<std::string_view, 3> mode_names = { "Pomodoro", "Short Break", "Long Break" };
+    constexpr std::array<std::string_view, 3> mode_names
+        = { "Pomodoro", "Short Break", "Long Break" };
     constexpr std::array<std::string_view, 2> outcome_names = { "finished", "skipped" };
 
     template <typename Enum, std::size_t N>
@@ -69,15 +70,16 @@ std::optional<std::string> period_problem(const PeriodRecord& period)
         return "unknown mode";
     if (outcome_name(period.outcome).empty())
         return "unknown outcome";
-    if (period.started_at_ms < 0 || period.started_at_ms > max_instant_ms
-        || period.ended_at_ms < 0 || period.ended_at_ms > max_instant_ms)
+    if (period.started_at_ms < 0 || period.started_at_ms > max_instant_ms || period.ended_at_ms < 0
+        || period.ended_at_ms > max_instant_ms)
         return "instant out of range";
     if (period.ended_at_ms < period.started_at_ms)
         return "ends before it starts";
     if (period.utc_offset_minutes < -max_utc_offset_minutes
         || period.utc_offset_minutes > max_utc_offset_minutes)
         return "UTC offset out of range";
-    if (period.planned_seconds < min_planned_seconds || period.planned_seconds > max_planned_seconds)
+    if (period.planned_seconds < min_planned_seconds
+        || period.planned_seconds > max_planned_seconds)
         return "planned seconds out of range";
     if (period.counted_seconds < 0 || period.counted_seconds > max_counted_seconds)
         return "counted seconds out of range";

@@ -41,7 +41,8 @@ namespace {
 
     // The tables this program makes, in the order their rows are copied. Names come from
     // here, never from the file.
-    constexpr std::array<const char*, 4> known_tables = { "tasks", "periods", "notices", "period_span" };
+    constexpr std::array<const char*, 4> known_tables
+        = { "tasks", "periods", "notices", "period_span" };
 
     sqlite::Result<void> copy_tables(sqlite::Database& damaged, const fs::path& copy)
     {
@@ -103,7 +104,8 @@ namespace {
         if (auto locked = holder->execute("BEGIN IMMEDIATE"); !locked) {
             if (locked.error().is_damage())
                 return false;
-            return std::unexpected("the history file is damaged and busy: " + locked.error().message);
+            return std::unexpected(
+                "the history file is damaged and busy: " + locked.error().message);
         }
         // Read-write only because the copy is attached to it; it writes to the copy alone.
         auto reader = sqlite::Database::open(file, sqlite::Database::Mode::ReadWriteCreate);

@@ -135,7 +135,7 @@ namespace {
 
     std::optional<FileIdentity> identity_of(const std::filesystem::path& file)
     {
-        struct stat status {};
+        struct stat status { };
         if (::stat(file.c_str(), &status) != 0)
             return std::nullopt;
         return FileIdentity { status.st_dev, status.st_ino };
@@ -180,12 +180,13 @@ struct HistoryStore::Connection {
         auto read_focus_ends = reused("SELECT ended_at FROM periods WHERE ended_at >= ?1"
                                       " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
                                       " ORDER BY ended_at");
-        for (auto* statement : { &add_task, &add_period, &widen_span, &read_range, &read_focus_ends })
+        for (auto* statement :
+            { &add_task, &add_period, &widen_span, &read_range, &read_focus_ends })
             if (!*statement)
                 return fail<std::unique_ptr<Connection>>(statement->error());
-        return std::unique_ptr<Connection>(new Connection { std::move(db), std::move(*add_task),
-            std::move(*add_period), std::move(*widen_span), std::move(*read_range),
-            std::move(*read_focus_ends), {} });
+        return std::unique_ptr<Connection>(
+            new Connection { std::move(db), std::move(*add_task), std::move(*add_period),
+                std::move(*widen_span), std::move(*read_range), std::move(*read_focus_ends), {} });
     }
 };
 
@@ -207,7 +208,8 @@ sqlite::Result<void> HistoryStore::open_and_migrate()
     // WAL with NORMAL sync keeps every committed period through a crash of the program;
     // only a power cut can lose the last few, and the file stays consistent. A busy
     // file keeps its journal mode until the next opening.
-    if (auto journal = db->execute("PRAGMA journal_mode=WAL"); !journal && journal.error().is_damage())
+    if (auto journal = db->execute("PRAGMA journal_mode=WAL");
+        !journal && journal.error().is_damage())
         return journal;
     if (auto sync = db->execute("PRAGMA synchronous=NORMAL"); !sync)
         return sync;
@@ -368,8 +370,8 @@ std::expected<std::vector<PeriodRecord>, std::string> HistoryStore::periods_betw
             if (auto bound = c.read_range.bind_all(from_ms, to_ms); !bound)
                 return fail<std::vector<PeriodRecord>>(bound.error());
             std::vector<PeriodRecord> periods;
-            auto done
-                = visit_rows(c.read_range, [&](const PeriodRecord& row) { periods.push_back(row); });
+            auto done = visit_rows(
+                c.read_range, [&](const PeriodRecord& row) { periods.push_back(row); });
             c.read_range.reset();
             if (!done)
                 return fail<std::vector<PeriodRecord>>(done.error());

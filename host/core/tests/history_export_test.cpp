@@ -148,9 +148,9 @@ namespace {
             "First\r\n"
             "2026-03-01T08:30:00Z,2026-03-01T08:55:00Z,-03:30,Pomodoro,1500,1500,finished,t-1,"
             "\"Second\nline\"\r\n");
-        EXPECT_EQ(entries(folder), (std::vector<std::string> { "history.sqlite3",
-                                       "history.sqlite3-shm", "history.sqlite3-wal",
-                                       "history.sqlite3.lock", "out.csv" }));
+        EXPECT_EQ(entries(folder),
+            (std::vector<std::string> { "history.sqlite3", "history.sqlite3-shm",
+                "history.sqlite3-wal", "history.sqlite3.lock", "out.csv" }));
     }
 
     TEST_F(HistoryExport, ACancelledDialogWritesNothingAndAFailedWriteSaysWhy)

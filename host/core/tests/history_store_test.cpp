@@ -2,11 +2,11 @@
 #include "fokusari/core/history_store.hpp"
 
 #include <fstream>
-#include <iterator>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fokusari::core {
@@ -288,8 +288,8 @@ namespace {
             auto notice = store.peek_notice();
             ASSERT_TRUE(notice.has_value());
             ASSERT_TRUE(notice->has_value());
-            EXPECT_NE((*notice)->text.find("history.sqlite3.damaged-20260301-083000"),
-                std::string::npos);
+            EXPECT_NE(
+                (*notice)->text.find("history.sqlite3.damaged-20260301-083000"), std::string::npos);
             (void)read;
         }
     }
@@ -447,7 +447,8 @@ namespace {
     // Garbles the root page of the index on end instants in a closed file.
     void damage_end_index(const fs::path& file)
     {
-        auto page = pragma(file, "SELECT rootpage FROM sqlite_master WHERE name = 'periods_by_end'");
+        auto page
+            = pragma(file, "SELECT rootpage FROM sqlite_master WHERE name = 'periods_by_end'");
         auto size = pragma(file, "PRAGMA page_size");
         ASSERT_GT(page, 1);
         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
