@@ -122,7 +122,9 @@ struct Fixture {
         require(sqlite3_open((scratch.folder / "history.sqlite3").c_str(), &raw) == SQLITE_OK);
         sqlite3_busy_timeout(raw, 1000);
         // Write what a hand or a tool could write: the schema's CHECKs are not in its way.
-        require(sqlite3_exec(raw, "PRAGMA ignore_check_constraints=ON", nullptr, nullptr, nullptr)
+        // Nothing here needs to outlast a crash, so no waiting for the disk.
+        require(sqlite3_exec(raw, "PRAGMA ignore_check_constraints=ON; PRAGMA synchronous=OFF",
+                    nullptr, nullptr, nullptr)
             == SQLITE_OK);
     }
     ~Fixture() { sqlite3_close(raw); }

@@ -184,9 +184,9 @@ struct HistoryStore::Connection {
             { &add_task, &add_period, &widen_span, &read_range, &read_focus_ends })
             if (!*statement)
                 return fail<std::unique_ptr<Connection>>(statement->error());
-        return std::unique_ptr<Connection>(
-            new Connection { std::move(db), std::move(*add_task), std::move(*add_period),
-                std::move(*widen_span), std::move(*read_range), std::move(*read_focus_ends), {} });
+        return std::make_unique<Connection>(std::move(db), std::move(*add_task),
+            std::move(*add_period), std::move(*widen_span), std::move(*read_range),
+            std::move(*read_focus_ends), std::nullopt);
     }
 };
 
