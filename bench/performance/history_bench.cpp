@@ -146,6 +146,21 @@ int main(int argc, char** argv)
     std::printf(
         "report reads with the streak followed 10 years back: median %.1f ms\n", median(opens));
 
+    // One day's read, the oldest day and the latest: the index is scanned between the
+    // range's bounds only, so an old day costs what a recent one does.
+    for (auto [label, day] :
+        { std::pair { "oldest", first_day }, std::pair { "latest", now / day_ms - 1 } }) {
+        std::vector<double> reads;
+        for (int round = 0; round < 11; ++round) {
+            auto start = Clock::now();
+            auto read = store.periods_between(day * day_ms, (day + 1) * day_ms);
+            if (!read)
+                return 1;
+            reads.push_back(ms_since(start));
+        }
+        std::printf("one day's read, the %s day: median %.3f ms\n", label, median(reads));
+    }
+
     {
         // Checkpoint so the size is the file's own, not the journal's.
         HistoryStore closing(file);

@@ -2,6 +2,7 @@
 // Build-time tool: packs the page's build output into a generated C++ source file.
 // Usage: fokusari_bundle_packer <page folder> <output .cpp>
 #include "bundle_packer.hpp"
+#include "fokusari/core/file_replacement.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -28,18 +29,11 @@ int main(int argc, char** argv)
             return 0;
         existing.close();
 
-        // Written beside the target and renamed, so an interrupted run leaves no half file.
-        std::filesystem::path partial = output;
-        partial += ".partial";
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            out << source;
-            if (!out.flush()) {
-                std::cerr << "fokusari_bundle_packer: cannot write " << partial << '\n';
-                return 1;
-            }
+        // Replaced whole, so an interrupted run leaves no half file.
+        if (auto written = fokusari::core::replace_file(output, source); !written) {
+            std::cerr << "fokusari_bundle_packer: " << written.error() << '\n';
+            return 1;
         }
-        std::filesystem::rename(partial, output);
     } catch (const std::exception& e) {
         std::cerr << "fokusari_bundle_packer: " << e.what() << '\n';
         return 1;

@@ -65,14 +65,10 @@ namespace {
         auto mode = text_in(object, "mode", 16);
         if (!mode)
             return std::unexpected(mode.error());
-        if (*mode == "Pomodoro")
-            period.mode = PeriodMode::Pomodoro;
-        else if (*mode == "Short Break")
-            period.mode = PeriodMode::ShortBreak;
-        else if (*mode == "Long Break")
-            period.mode = PeriodMode::LongBreak;
-        else
+        auto known_mode = mode_named(*mode);
+        if (!known_mode)
             return std::unexpected(field_error("mode", "unknown mode"));
+        period.mode = *known_mode;
 
         auto started = integer_in(object, "startedAt", 0, max_instant_ms);
         if (!started)
@@ -85,19 +81,17 @@ namespace {
         period.started_at_ms = *started;
         period.ended_at_ms = *ended;
 
-        // Offsets in use today lie within -12 h and +14 h; ISO 8601 allows up to 18 h.
-        auto offset = integer_in(object, "utcOffsetMinutes", -18 * 60, 18 * 60);
+        auto offset = integer_in(
+            object, "utcOffsetMinutes", -max_utc_offset_minutes, max_utc_offset_minutes);
         if (!offset)
             return std::unexpected(offset.error());
         period.utc_offset_minutes = static_cast<int>(*offset);
-        // Period lengths are whole minutes from 1 to 90.
-        auto planned = integer_in(object, "plannedSeconds", 60, 90 * 60);
+        auto planned
+            = integer_in(object, "plannedSeconds", min_planned_seconds, max_planned_seconds);
         if (!planned)
             return std::unexpected(planned.error());
         period.planned_seconds = static_cast<int>(*planned);
-        // Counting goes on past the plan when the length is shortened mid-period, so
-        // the bound is a day, not the plan.
-        auto counted = integer_in(object, "countedSeconds", 0, 24 * 60 * 60);
+        auto counted = integer_in(object, "countedSeconds", 0, max_counted_seconds);
         if (!counted)
             return std::unexpected(counted.error());
         period.counted_seconds = static_cast<int>(*counted);
@@ -105,12 +99,10 @@ namespace {
         auto outcome = text_in(object, "outcome", 16);
         if (!outcome)
             return std::unexpected(outcome.error());
-        if (*outcome == "finished")
-            period.outcome = PeriodOutcome::Finished;
-        else if (*outcome == "skipped")
-            period.outcome = PeriodOutcome::Skipped;
-        else
+        auto known_outcome = outcome_named(*outcome);
+        if (!known_outcome)
             return std::unexpected(field_error("outcome", "unknown outcome"));
+        period.outcome = *known_outcome;
 
         auto task_id = text_in(object, "taskId", max_task_id_bytes);
         if (!task_id)

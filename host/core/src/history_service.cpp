@@ -2,8 +2,8 @@
 #include "fokusari/core/history_service.hpp"
 
 #include "fokusari/core/history_csv.hpp"
+#include "fokusari/core/time_text.hpp"
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace fokusari::core {
@@ -20,12 +20,8 @@ namespace {
 
     std::string suggested_file_name(std::chrono::system_clock::time_point now)
     {
-        std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-        std::tm local {};
-        localtime_r(&seconds, &local);
-        char text[64];
-        std::strftime(text, sizeof text, "fokusari-history-%Y-%m-%d.csv", &local);
-        return text;
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+        return format_time(seconds.count(), "fokusari-history-%Y-%m-%d.csv", TimeZone::Local);
     }
 
 } // namespace
@@ -36,13 +32,13 @@ std::string periods_json(
     json rows = json::array();
     for (const auto& period : periods) {
         rows.push_back({
-            { "mode", mode_name(period.mode) },
+            { "mode", std::string(mode_name(period.mode)) },
             { "startedAt", period.started_at_ms },
             { "endedAt", period.ended_at_ms },
             { "utcOffsetMinutes", period.utc_offset_minutes },
             { "plannedSeconds", period.planned_seconds },
             { "countedSeconds", period.counted_seconds },
-            { "outcome", period.outcome == PeriodOutcome::Finished ? "finished" : "skipped" },
+            { "outcome", std::string(outcome_name(period.outcome)) },
             { "taskId", period.task_id },
             { "taskName", period.task_name },
         });
@@ -72,8 +68,9 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
             reply(std::unexpected(periods.error()));
             return;
         }
-        auto notice = m_store.take_notice();
-        reply(periods_json(*periods, notice ? *notice : std::nullopt));
+        auto notice = m_store.peek_notice();
+        reply(periods_json(
+            *periods, notice && *notice ? std::optional((*notice)->text) : std::nullopt));
         return;
     }
     if (auto* ends = std::get_if<ReadFocusEnds>(&request)) {

@@ -1,25 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/history_store.hpp"
 
+#include "fokusari/core/history_recovery.hpp"
+
 #include <array>
-#include <ctime>
-#include <system_error>
+#include <climits>
+#include <sys/stat.h>
 #include <type_traits>
 
 namespace fokusari::core {
-
-const char* mode_name(PeriodMode mode)
-{
-    switch (mode) {
-    case PeriodMode::Pomodoro:
-        return "Pomodoro";
-    case PeriodMode::ShortBreak:
-        return "Short Break";
-    case PeriodMode::LongBreak:
-        return "Long Break";
-    }
-    return "";
-}
 namespace {
 
     // Each entry takes the schema from the version before it to its own number
@@ -47,6 +36,12 @@ namespace {
         "CREATE TABLE notices ("
         "  id INTEGER PRIMARY KEY,"
         "  text TEXT NOT NULL);",
+        // 3: the longest period (end minus start), so a read of a range can bound its
+        // scan of periods_by_end at both ends.
+        "CREATE TABLE period_span ("
+        "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+        "  longest_ms INTEGER NOT NULL);"
+        "INSERT INTO period_span SELECT 1, coalesce(max(ended_at - started_at), 0) FROM periods;",
     };
 
     constexpr const char* select_columns
@@ -54,51 +49,146 @@ namespace {
           " p.planned_seconds, p.counted_seconds, p.outcome, t.task_id, t.name"
           " FROM periods p LEFT JOIN tasks t ON t.id = p.task";
 
-    PeriodRecord read_row(const sqlite::Statement& row)
-    {
-        PeriodRecord period;
-        period.key = row.column_blob(0);
-        period.mode = static_cast<PeriodMode>(row.column_int(1));
-        period.started_at_ms = row.column_int(2);
-        period.ended_at_ms = row.column_int(3);
-        period.utc_offset_minutes = static_cast<int>(row.column_int(4));
-        period.planned_seconds = static_cast<int>(row.column_int(5));
-        period.counted_seconds = static_cast<int>(row.column_int(6));
-        period.outcome = static_cast<PeriodOutcome>(row.column_int(7));
-        period.task_id = row.column_text(8);
-        period.task_name = row.column_text(9);
-        return period;
-    }
-
     template <typename T> sqlite::Result<T> fail(sqlite::Error error)
     {
         return std::unexpected(std::move(error));
     }
 
-    sqlite::Result<void> visit_rows(
-        sqlite::Statement& statement, const std::function<void(const PeriodRecord&)>& visit)
+    std::optional<int> small(std::optional<std::int64_t> value)
     {
-        for (;;) {
-            auto step = statement.step();
-            if (!step)
-                return fail<void>(step.error());
-            if (*step == sqlite::Statement::Step::Done)
-                return {};
-            visit(read_row(statement));
-        }
+        if (!value || *value < INT_MIN || *value > INT_MAX)
+            return std::nullopt;
+        return static_cast<int>(*value);
     }
 
-    std::string dated_suffix(std::chrono::system_clock::time_point when)
+    // A row as the file holds it, checked like a message from the page: the file may
+    // have been edited or damaged in ways SQLite does not notice.
+    std::optional<PeriodRecord> read_row(const sqlite::Statement& row)
     {
-        std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-        std::tm utc {};
-        gmtime_r(&seconds, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-        return text;
+        if (!row.column_is_blob(0))
+            return std::nullopt;
+        auto mode = row.column_integer(1);
+        auto started = row.column_integer(2);
+        auto ended = row.column_integer(3);
+        auto offset = small(row.column_integer(4));
+        auto planned = small(row.column_integer(5));
+        auto counted = small(row.column_integer(6));
+        auto outcome = row.column_integer(7);
+        if (!mode || !started || !ended || !offset || !planned || !counted || !outcome)
+            return std::nullopt;
+        auto known_mode = mode_numbered(*mode);
+        auto known_outcome = outcome_numbered(*outcome);
+        if (!known_mode || !known_outcome)
+            return std::nullopt;
+        PeriodRecord period;
+        period.key = row.column_blob(0);
+        period.mode = *known_mode;
+        period.started_at_ms = *started;
+        period.ended_at_ms = *ended;
+        period.utc_offset_minutes = *offset;
+        period.planned_seconds = *planned;
+        period.counted_seconds = *counted;
+        period.outcome = *known_outcome;
+        if (!row.column_is_null(8)) {
+            period.task_id = row.column_text(8);
+            period.task_name = row.column_text(9);
+        }
+        if (period_problem(period))
+            return std::nullopt;
+        return period;
     }
+
+    // Brings an empty or older database to `version`, all in one write transaction, so
+    // two processes on a new file never both migrate it.
+    sqlite::Result<void> migrate(sqlite::Database& db, std::int64_t version)
+    {
+        auto transaction = sqlite::Transaction::begin(db);
+        if (!transaction)
+            return fail<void>(transaction.error());
+        // Read first, before anything is written: a newer file must stay as it is.
+        auto found = db.query_int("PRAGMA user_version");
+        if (!found)
+            return fail<void>(found.error());
+        if (*found > version || *found < 0)
+            return fail<void>({ 0,
+                "the history file was written by a newer Fokusari (schema version "
+                    + std::to_string(*found) + ")" });
+        if (*found == version)
+            return {};
+        for (auto step = *found; step < version; ++step) {
+            if (auto done = db.execute(migrations[static_cast<std::size_t>(step)]); !done)
+                return fail<void>(done.error());
+        }
+        // PRAGMA takes no bound values; the number is the program's own.
+        auto set_version = "PRAGMA user_version=" + std::to_string(version);
+        if (auto done = db.execute(set_version.c_str()); !done)
+            return fail<void>(done.error());
+        return transaction->commit();
+    }
+
+    // Which file a path names now, to notice when another process replaced it.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    std::optional<FileIdentity> identity_of(const std::filesystem::path& file)
+    {
+        struct stat status { };
+        if (::stat(file.c_str(), &status) != 0)
+            return std::nullopt;
+        return FileIdentity { status.st_dev, status.st_ino };
+    }
+
+    bool on_disk(const std::filesystem::path& file) { return file != ":memory:"; }
 
 } // namespace
+
+// The open file and the statements run on every period, prepared once.
+struct HistoryStore::Connection {
+    sqlite::Database db; // first: destroyed after the statements
+    sqlite::Statement add_task;
+    sqlite::Statement add_period;
+    sqlite::Statement widen_span;
+    sqlite::Statement read_range;
+    sqlite::Statement read_focus_ends;
+    std::optional<FileIdentity> identity;
+
+    static Attempt<std::unique_ptr<Connection>> prepare(sqlite::Database db)
+    {
+        auto reused = [&](const std::string& sql) {
+            return db.prepare(sql, sqlite::Database::Use::Reused);
+        };
+        auto add_task = reused("INSERT INTO tasks (task_id, name) VALUES (?1, ?2)"
+                               " ON CONFLICT (task_id, name) DO UPDATE SET name = excluded.name"
+                               " RETURNING id");
+        // Only a repeated key is ignored; a value that breaks a CHECK is an error.
+        auto add_period
+            = reused("INSERT INTO periods (period_key, mode, started_at, ended_at,"
+                     " utc_offset_minutes, planned_seconds, counted_seconds, outcome, task)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+                     " ON CONFLICT (period_key) DO NOTHING");
+        auto widen_span
+            = reused("UPDATE period_span SET longest_ms = max(longest_ms, ?1) WHERE id = 1");
+        // A period that overlaps [from, to) ends after `from` and, being no longer than
+        // the longest, before `to` + longest: both ends of the index scan are bounded.
+        auto read_range = reused(std::string(select_columns)
+            + " WHERE p.ended_at > ?1 AND p.ended_at < ?2 + coalesce((SELECT"
+              " min(max(longest_ms, 0), 253402300799999) FROM period_span), 253402300799999)"
+              " AND p.started_at < ?2 ORDER BY p.ended_at");
+        auto read_focus_ends = reused("SELECT ended_at FROM periods WHERE ended_at >= ?1"
+                                      " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
+                                      " ORDER BY ended_at");
+        for (auto* statement :
+            { &add_task, &add_period, &widen_span, &read_range, &read_focus_ends })
+            if (!*statement)
+                return fail<std::unique_ptr<Connection>>(statement->error());
+        return std::make_unique<Connection>(std::move(db), std::move(*add_task),
+            std::move(*add_period), std::move(*widen_span), std::move(*read_range),
+            std::move(*read_focus_ends), std::nullopt);
+    }
+};
 
 HistoryStore::HistoryStore(std::filesystem::path file, Clock clock)
     : m_file(std::move(file))
@@ -106,102 +196,101 @@ HistoryStore::HistoryStore(std::filesystem::path file, Clock clock)
 {
 }
 
+HistoryStore::~HistoryStore() = default;
+
 sqlite::Result<void> HistoryStore::open_and_migrate()
 {
     auto db = sqlite::Database::open(m_file, sqlite::Database::Mode::ReadWriteCreate);
     if (!db)
         return fail<void>(db.error());
-    // The first statement that reads the file: a file that is no database fails here.
-    auto journal = db->execute("PRAGMA journal_mode=WAL");
-    if (!journal)
-        return fail<void>(journal.error());
+    if (auto migrated = migrate(*db, history_schema_version); !migrated)
+        return migrated;
     // WAL with NORMAL sync keeps every committed period through a crash of the program;
-    // only a power cut can lose the last few, and the file stays consistent.
+    // only a power cut can lose the last few, and the file stays consistent. A busy
+    // file keeps its journal mode until the next opening.
+    if (auto journal = db->execute("PRAGMA journal_mode=WAL");
+        !journal && journal.error().is_damage())
+        return journal;
     if (auto sync = db->execute("PRAGMA synchronous=NORMAL"); !sync)
-        return fail<void>(sync.error());
-    auto version = db->query_int("PRAGMA user_version");
-    if (!version)
-        return fail<void>(version.error());
-    if (*version > history_schema_version)
-        return fail<void>({ 0,
-            "the history file was written by a newer Fokusari (schema version "
-                + std::to_string(*version) + ")" });
-    if (*version < history_schema_version) {
-        auto transaction = sqlite::Transaction::begin(*db);
-        if (!transaction)
-            return fail<void>(transaction.error());
-        for (auto step = *version; step < history_schema_version; ++step) {
-            if (auto done = db->execute(migrations[static_cast<std::size_t>(step)]); !done)
-                return fail<void>(done.error());
-        }
-        // PRAGMA takes no bound values; the number is the program's own constant.
-        auto set_version = "PRAGMA user_version=" + std::to_string(history_schema_version);
-        if (auto done = db->execute(set_version.c_str()); !done)
-            return fail<void>(done.error());
-        if (auto done = transaction->commit(); !done)
-            return fail<void>(done.error());
-    }
-    m_db.emplace(std::move(*db));
+        return sync;
+    auto identity = on_disk(m_file) ? identity_of(m_file) : std::nullopt;
+    auto connection = Connection::prepare(std::move(*db));
+    if (!connection)
+        return fail<void>(connection.error());
+    (*connection)->identity = identity;
+    m_connection = std::move(*connection);
     return {};
 }
 
-std::expected<void, std::string> HistoryStore::move_damaged_aside(const sqlite::Error& cause)
+void HistoryStore::drop_connection()
 {
-    m_db.reset();
-    auto aside = m_file;
-    aside += ".damaged-" + dated_suffix(m_clock());
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(aside, error); ++n) {
-        aside = m_file;
-        aside += ".damaged-" + dated_suffix(m_clock()) + "-" + std::to_string(n);
-    }
-    std::filesystem::rename(m_file, aside, error);
-    if (error)
+    // The file may have been renamed or replaced by another process since it was
+    // opened: its -wal and -shm names may now belong to another file, so leave them.
+    if (m_connection)
+        m_connection->db.keep_journal_on_close();
+    m_connection.reset();
+}
+
+std::expected<void, std::string> HistoryStore::recover(const sqlite::Error& cause)
+{
+    drop_connection();
+    auto lock = HistoryLock::take(m_file, HistoryLock::Kind::Exclusive);
+    if (!lock)
         return std::unexpected("the history file is damaged (" + cause.message
-            + ") and could not be moved aside: " + error.message());
-    // The journal belongs to the damaged file: keep it with it, never replay it into a new one.
-    for (const char* companion : { "-wal", "-shm" }) {
-        auto from = m_file;
-        from += companion;
-        auto to = aside;
-        to += companion;
-        if (std::filesystem::exists(from, error))
-            std::filesystem::rename(from, to, error);
-    }
+            + ") and cannot be repaired: " + lock.error());
+    auto outcome = recover_history_file(m_file, m_clock(), migrate);
+    if (!outcome)
+        return std::unexpected(outcome.error() + " (" + cause.message + ")");
     if (auto opened = open_and_migrate(); !opened)
         return std::unexpected(
             "a new history file could not be started: " + opened.error().message);
-    auto notice = m_db->prepare("INSERT INTO notices (text) VALUES (?1)");
-    if (notice) {
-        (void)notice->bind(1,
-            "The history file was damaged. It was kept as " + aside.filename().string()
+    if (outcome->action == RecoveryAction::MovedAside) {
+        auto added = history_notices::add(m_connection->db,
+            "The history file was damaged. It was kept as " + outcome->aside.filename().string()
                 + " and a new history was started.");
-        (void)notice->step();
+        if (!added)
+            return std::unexpected("the damaged history file was set aside, but the notice "
+                                   "for it could not be kept: "
+                + added.error().message);
     }
     return {};
 }
 
 std::expected<void, std::string> HistoryStore::ensure_open()
 {
-    if (m_db)
-        return {};
+    if (m_connection) {
+        // Another process may have repaired or set aside the file: follow the name.
+        if (!m_connection->identity || identity_of(m_file) == m_connection->identity)
+            return {};
+        drop_connection();
+    }
     // Tried again on every use: a folder that was read-only or full may have recovered.
-    auto opened = open_and_migrate();
+    sqlite::Result<void> opened;
+    {
+        std::optional<HistoryLock> lock;
+        if (on_disk(m_file)) {
+            auto taken = HistoryLock::take(m_file, HistoryLock::Kind::Shared);
+            if (!taken)
+                return std::unexpected("the history file cannot be opened: " + taken.error());
+            lock.emplace(std::move(*taken));
+        }
+        opened = open_and_migrate();
+    }
     if (opened)
         return {};
     if (opened.error().is_damage())
-        return move_damaged_aside(opened.error());
+        return recover(opened.error());
     return std::unexpected("the history file cannot be opened: " + opened.error().message);
 }
 
 template <typename T>
 std::expected<T, std::string> HistoryStore::with_database(
-    const std::function<Attempt<T>(sqlite::Database&)>& work)
+    const std::function<Attempt<T>(Connection&)>& work)
 {
     for (int attempt = 0;; ++attempt) {
         if (auto ready = ensure_open(); !ready)
             return std::unexpected(ready.error());
-        auto result = work(*m_db);
+        auto result = work(*m_connection);
         if (result) {
             if constexpr (std::is_void_v<T>)
                 return {};
@@ -211,60 +300,64 @@ std::expected<T, std::string> HistoryStore::with_database(
         if (!result.error().is_damage() || attempt > 0) {
             // Drop the connection on damage so the next use starts over.
             if (result.error().is_damage())
-                m_db.reset();
+                drop_connection();
             return std::unexpected(result.error().message);
         }
-        if (auto moved = move_damaged_aside(result.error()); !moved)
-            return std::unexpected(moved.error());
+        if (auto recovered = recover(result.error()); !recovered)
+            return std::unexpected(recovered.error());
+    }
+}
+
+sqlite::Result<void> HistoryStore::visit_rows(
+    sqlite::Statement& statement, const std::function<void(const PeriodRecord&)>& visit)
+{
+    for (;;) {
+        auto step = statement.step();
+        if (!step)
+            return fail<void>(step.error());
+        if (*step == sqlite::Statement::Step::Done)
+            return {};
+        if (auto period = read_row(statement))
+            visit(*period);
+        else
+            ++m_rows_skipped;
     }
 }
 
 std::expected<void, std::string> HistoryStore::append(const PeriodRecord& period)
 {
-    return with_database<void>([&](sqlite::Database& db) -> Attempt<void> {
-        auto transaction = sqlite::Transaction::begin(db);
+    if (auto problem = period_problem(period))
+        return std::unexpected("period refused: " + *problem);
+    return with_database<void>([&](Connection& c) -> Attempt<void> {
+        auto transaction = sqlite::Transaction::begin(c.db);
         if (!transaction)
             return fail<void>(transaction.error());
         std::optional<std::int64_t> task;
         if (!period.task_id.empty()) {
-            auto add = db.prepare("INSERT OR IGNORE INTO tasks (task_id, name) VALUES (?1, ?2)");
-            if (!add)
-                return fail<void>(add.error());
-            if (auto bound = add->bind(1, period.task_id); !bound)
+            if (auto bound = c.add_task.bind_all(period.task_id, period.task_name); !bound)
                 return bound;
-            if (auto bound = add->bind(2, period.task_name); !bound)
-                return bound;
-            if (auto step = add->step(); !step)
-                return fail<void>(step.error());
-            auto find = db.prepare("SELECT id FROM tasks WHERE task_id = ?1 AND name = ?2");
-            if (!find)
-                return fail<void>(find.error());
-            (void)find->bind(1, period.task_id);
-            (void)find->bind(2, period.task_name);
-            auto step = find->step();
+            auto step = c.add_task.step();
             if (!step)
                 return fail<void>(step.error());
-            if (*step == sqlite::Statement::Step::Row)
-                task = find->column_int(0);
+            if (*step != sqlite::Statement::Step::Row)
+                return fail<void>({ 0, "the task's row was not returned" });
+            task = c.add_task.column_int(0);
+            c.add_task.reset();
         }
-        auto insert
-            = db.prepare("INSERT OR IGNORE INTO periods (period_key, mode, started_at, ended_at,"
-                         " utc_offset_minutes, planned_seconds, counted_seconds, outcome, task)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        if (!insert)
-            return fail<void>(insert.error());
-        (void)insert->bind_blob(1, period.key);
-        (void)insert->bind(2, static_cast<std::int64_t>(period.mode));
-        (void)insert->bind(3, period.started_at_ms);
-        (void)insert->bind(4, period.ended_at_ms);
-        (void)insert->bind(5, static_cast<std::int64_t>(period.utc_offset_minutes));
-        (void)insert->bind(6, static_cast<std::int64_t>(period.planned_seconds));
-        (void)insert->bind(7, static_cast<std::int64_t>(period.counted_seconds));
-        (void)insert->bind(8, static_cast<std::int64_t>(period.outcome));
-        if (task)
-            (void)insert->bind(9, *task);
-        if (auto step = insert->step(); !step)
+        if (auto bound = c.add_period.bind_all(sqlite::Blob { period.key }, period.mode,
+                period.started_at_ms, period.ended_at_ms, period.utc_offset_minutes,
+                period.planned_seconds, period.counted_seconds, period.outcome, task);
+            !bound)
+            return bound;
+        if (auto step = c.add_period.step(); !step)
             return fail<void>(step.error());
+        if (c.db.changes() == 1) {
+            if (auto bound = c.widen_span.bind_all(period.ended_at_ms - period.started_at_ms);
+                !bound)
+                return bound;
+            if (auto step = c.widen_span.step(); !step)
+                return fail<void>(step.error());
+        }
         return transaction->commit();
     });
 }
@@ -273,16 +366,13 @@ std::expected<std::vector<PeriodRecord>, std::string> HistoryStore::periods_betw
     std::int64_t from_ms, std::int64_t to_ms)
 {
     return with_database<std::vector<PeriodRecord>>(
-        [&](sqlite::Database& db) -> Attempt<std::vector<PeriodRecord>> {
-            auto query = db.prepare(std::string(select_columns)
-                + " WHERE p.ended_at > ?1 AND p.started_at < ?2 ORDER BY p.ended_at");
-            if (!query)
-                return fail<std::vector<PeriodRecord>>(query.error());
-            (void)query->bind(1, from_ms);
-            (void)query->bind(2, to_ms);
+        [&](Connection& c) -> Attempt<std::vector<PeriodRecord>> {
+            if (auto bound = c.read_range.bind_all(from_ms, to_ms); !bound)
+                return fail<std::vector<PeriodRecord>>(bound.error());
             std::vector<PeriodRecord> periods;
-            auto done
-                = visit_rows(*query, [&](const PeriodRecord& row) { periods.push_back(row); });
+            auto done = visit_rows(
+                c.read_range, [&](const PeriodRecord& row) { periods.push_back(row); });
+            c.read_range.reset();
             if (!done)
                 return fail<std::vector<PeriodRecord>>(done.error());
             return periods;
@@ -293,59 +383,49 @@ std::expected<std::vector<std::int64_t>, std::string> HistoryStore::finished_foc
     std::int64_t from_ms, std::int64_t to_ms)
 {
     return with_database<std::vector<std::int64_t>>(
-        [&](sqlite::Database& db) -> Attempt<std::vector<std::int64_t>> {
-            auto query = db.prepare("SELECT ended_at FROM periods WHERE ended_at >= ?1"
-                                    " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
-                                    " ORDER BY ended_at");
-            if (!query)
-                return fail<std::vector<std::int64_t>>(query.error());
-            (void)query->bind(1, from_ms);
-            (void)query->bind(2, to_ms);
+        [&](Connection& c) -> Attempt<std::vector<std::int64_t>> {
+            if (auto bound = c.read_focus_ends.bind_all(from_ms, to_ms); !bound)
+                return fail<std::vector<std::int64_t>>(bound.error());
             std::vector<std::int64_t> ends;
             for (;;) {
-                auto step = query->step();
+                auto step = c.read_focus_ends.step();
                 if (!step)
                     return fail<std::vector<std::int64_t>>(step.error());
                 if (*step == sqlite::Statement::Step::Done)
-                    return ends;
-                ends.push_back(query->column_int(0));
+                    break;
+                auto end = c.read_focus_ends.column_integer(0);
+                if (end && *end >= 0 && *end <= max_instant_ms)
+                    ends.push_back(*end);
+                else
+                    ++m_rows_skipped;
             }
+            c.read_focus_ends.reset();
+            return ends;
         });
 }
 
 std::expected<void, std::string> HistoryStore::for_each_period(
     const std::function<void(const PeriodRecord&)>& visit)
 {
-    return with_database<void>([&](sqlite::Database& db) -> Attempt<void> {
-        auto query = db.prepare(std::string(select_columns) + " ORDER BY p.ended_at");
+    return with_database<void>([&](Connection& c) -> Attempt<void> {
+        // Run once per export: not kept prepared.
+        auto query = c.db.prepare(std::string(select_columns) + " ORDER BY p.ended_at");
         if (!query)
             return fail<void>(query.error());
         return visit_rows(*query, visit);
     });
 }
 
-std::expected<std::optional<std::string>, std::string> HistoryStore::take_notice()
+std::expected<std::optional<HistoryNotice>, std::string> HistoryStore::peek_notice()
 {
-    return with_database<std::optional<std::string>>(
-        [&](sqlite::Database& db) -> Attempt<std::optional<std::string>> {
-            auto query = db.prepare("SELECT id, text FROM notices ORDER BY id LIMIT 1");
-            if (!query)
-                return fail<std::optional<std::string>>(query.error());
-            auto step = query->step();
-            if (!step)
-                return fail<std::optional<std::string>>(step.error());
-            if (*step == sqlite::Statement::Step::Done)
-                return std::optional<std::string>();
-            auto id = query->column_int(0);
-            std::optional<std::string> text = query->column_text(1);
-            auto remove = db.prepare("DELETE FROM notices WHERE id = ?1");
-            if (!remove)
-                return fail<std::optional<std::string>>(remove.error());
-            (void)remove->bind(1, id);
-            // Shown even when it cannot be removed (read-only now): better twice than never.
-            (void)remove->step();
-            return text;
-        });
+    return with_database<std::optional<HistoryNotice>>(
+        [&](Connection& c) { return history_notices::oldest(c.db); });
+}
+
+std::expected<void, std::string> HistoryStore::acknowledge_notice(std::int64_t id)
+{
+    return with_database<void>(
+        [&](Connection& c) { return history_notices::acknowledge(c.db, id); });
 }
 
 } // namespace fokusari::core

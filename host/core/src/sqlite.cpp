@@ -35,10 +35,18 @@ Result<void> Statement::bind(int index, std::string_view text)
     return {};
 }
 
-Result<void> Statement::bind_blob(int index, std::string_view bytes)
+Result<void> Statement::bind(int index, Blob blob)
 {
-    if (sqlite3_bind_blob64(m_statement.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT)
+    if (sqlite3_bind_blob64(
+            m_statement.get(), index, blob.bytes.data(), blob.bytes.size(), SQLITE_TRANSIENT)
         != SQLITE_OK)
+        return std::unexpected(error());
+    return {};
+}
+
+Result<void> Statement::bind(int index, std::nullopt_t)
+{
+    if (sqlite3_bind_null(m_statement.get(), index) != SQLITE_OK)
         return std::unexpected(error());
     return {};
 }
@@ -65,6 +73,23 @@ void Statement::reset()
 std::int64_t Statement::column_int(int index) const
 {
     return sqlite3_column_int64(m_statement.get(), index);
+}
+
+std::optional<std::int64_t> Statement::column_integer(int index) const
+{
+    if (sqlite3_column_type(m_statement.get(), index) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(m_statement.get(), index);
+}
+
+bool Statement::column_is_null(int index) const
+{
+    return sqlite3_column_type(m_statement.get(), index) == SQLITE_NULL;
+}
+
+bool Statement::column_is_blob(int index) const
+{
+    return sqlite3_column_type(m_statement.get(), index) == SQLITE_BLOB;
 }
 
 std::string Statement::column_text(int index) const
@@ -105,8 +130,9 @@ Result<Database> Database::open(const std::filesystem::path& file, Mode mode)
     if (code != SQLITE_OK)
         return std::unexpected(db.error(code));
     sqlite3_extended_result_codes(raw, 0);
-    // Another connection (a bench, a backup tool) may hold the write lock briefly.
-    sqlite3_busy_timeout(raw, 200);
+    // Another connection (a second process of the program, a bench, a backup tool) may
+    // hold the write lock briefly.
+    sqlite3_busy_timeout(raw, 1000);
     return db;
 }
 
@@ -118,11 +144,11 @@ Result<void> Database::execute(const char* sql)
     return {};
 }
 
-Result<Statement> Database::prepare(std::string_view sql)
+Result<Statement> Database::prepare(std::string_view sql, Use use)
 {
     sqlite3_stmt* raw = nullptr;
     int code = sqlite3_prepare_v3(m_db.get(), sql.data(), static_cast<int>(sql.size()),
-        SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        use == Use::Reused ? SQLITE_PREPARE_PERSISTENT : 0, &raw, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_finalize(raw);
         return std::unexpected(error(code));
@@ -144,6 +170,12 @@ Result<std::int64_t> Database::query_int(const char* sql)
 }
 
 int Database::changes() const { return sqlite3_changes(m_db.get()); }
+
+void Database::keep_journal_on_close()
+{
+    int keep = 1;
+    sqlite3_file_control(m_db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
 
 Transaction::Transaction(Database& db)
     : m_db(&db)

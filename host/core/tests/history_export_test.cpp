@@ -3,16 +3,27 @@
 #include "fokusari/core/history_service.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fokusari::core {
 namespace {
 
     namespace fs = std::filesystem;
+
+    std::vector<std::string> entries(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::string read_file(const fs::path& path)
     {
@@ -61,6 +72,10 @@ namespace {
             "\"Write, \"\"draft\"\"\"\r\n");
         EXPECT_EQ(utc_offset_text(0), "+00:00");
         EXPECT_EQ(utc_offset_text(345), "+05:45");
+        EXPECT_EQ(utc_offset_text(-1), "-00:01");
+        // An edited file could hold any number; its text stays defined.
+        EXPECT_EQ(utc_offset_text(INT_MIN), "-35791394:08");
+        EXPECT_EQ(utc_offset_text(INT_MAX), "+35791394:07");
     }
 
     class ScriptedDialog final : public SaveDialog {
@@ -103,7 +118,13 @@ namespace {
 
     TEST_F(HistoryExport, WritesOneRowPerPeriodAfterTheHeader)
     {
-        ASSERT_TRUE(ask(RecordPeriod { sample(1, "First") }).has_value());
+        auto first = sample(1, "First");
+        first.mode = PeriodMode::ShortBreak;
+        first.planned_seconds = 300;
+        first.counted_seconds = 299;
+        first.outcome = PeriodOutcome::Skipped;
+        first.ended_at_ms -= 1; // ends first
+        ASSERT_TRUE(ask(RecordPeriod { first }).has_value());
         ASSERT_TRUE(ask(RecordPeriod { sample(2, "Second\nline") }).has_value());
 
         std::optional<HistoryAnswer> answer;
@@ -119,10 +140,17 @@ namespace {
         auto reply = nlohmann::json::parse(**answer);
         EXPECT_EQ(reply["saved"], target.string());
         EXPECT_EQ(reply["rows"], 2);
-        auto text = read_file(target);
-        EXPECT_EQ(text,
-            csv_header_row() + csv_row(sample(1, "First")) + csv_row(sample(2, "Second\nline")));
-        EXPECT_FALSE(fs::exists(folder / "out.csv.partial"));
+        // Written out by hand: CRLF ends, planned before counted, the quoted name.
+        EXPECT_EQ(read_file(target),
+            "started_at_utc,ended_at_utc,utc_offset,mode,planned_seconds,counted_seconds,"
+            "outcome,task_id,task_name\r\n"
+            "2026-03-01T08:30:00Z,2026-03-01T08:55:00Z,-03:30,Short Break,300,299,skipped,t-1,"
+            "First\r\n"
+            "2026-03-01T08:30:00Z,2026-03-01T08:55:00Z,-03:30,Pomodoro,1500,1500,finished,t-1,"
+            "\"Second\nline\"\r\n");
+        EXPECT_EQ(entries(folder),
+            (std::vector<std::string> { "history.sqlite3", "history.sqlite3-shm",
+                "history.sqlite3-wal", "history.sqlite3.lock", "out.csv" }));
     }
 
     TEST_F(HistoryExport, ACancelledDialogWritesNothingAndAFailedWriteSaysWhy)
@@ -145,7 +173,56 @@ namespace {
         EXPECT_NE(answer->error().find("No such file"), std::string::npos) << answer->error();
     }
 
-    TEST_F(HistoryExport, ReadAnswersCarryTheNoticeOnce)
+    // The export's file is replaced the safe way: whatever sits beside the target is
+    // left alone, the target's permissions and a link at its place are kept.
+    TEST_F(HistoryExport, ReplacesTheTargetSafely)
+    {
+        ASSERT_TRUE(ask(RecordPeriod { sample(1, "First") }).has_value());
+        auto export_to = [&](const fs::path& target) {
+            std::optional<HistoryAnswer> answer;
+            service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
+            dialog.pending(target);
+            return answer.value_or(std::unexpected("no answer"));
+        };
+        auto expected = csv_header_row() + csv_row(sample(1, "First"));
+
+        // What the old fixed temporary name would have hit: a user's file and a planted link.
+        auto target = folder / "out.csv";
+        auto elsewhere = folder / "elsewhere.txt";
+        std::ofstream(elsewhere) << "not yours";
+        fs::create_symlink(elsewhere, folder / "out.csv.partial");
+        std::ofstream(folder / ".out.csv.partial") << "mine";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        ASSERT_TRUE(export_to(target).has_value());
+        EXPECT_EQ(read_file(target), expected);
+        EXPECT_EQ(read_file(elsewhere), "not yours");
+        EXPECT_EQ(read_file(folder / ".out.csv.partial"), "mine");
+        EXPECT_TRUE(fs::is_symlink(folder / "out.csv.partial"));
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+        // A link at the target stays a link; the file it leads to gets the rows.
+        auto real = folder / "real.csv";
+        std::ofstream(real) << "old";
+        auto link = folder / "link.csv";
+        fs::create_symlink("real.csv", link);
+        ASSERT_TRUE(export_to(link).has_value());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_file(real), expected);
+
+        // A folder is not a file to replace; nothing is left behind.
+        auto before = entries(folder);
+        fs::create_directory(folder / "dir.csv");
+        auto refused = export_to(folder / "dir.csv");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_NE(refused.error().find("dir.csv"), std::string::npos) << refused.error();
+        fs::remove(folder / "dir.csv");
+        EXPECT_EQ(entries(folder), before);
+    }
+
+    TEST_F(HistoryExport, ReadAnswersCarryTheNoticeUntilAcknowledged)
     {
         store.reset();
         service.reset();
@@ -162,8 +239,14 @@ namespace {
         ASSERT_EQ(first["periods"].size(), 1u);
         EXPECT_EQ(first["periods"][0]["taskName"], "After ✓\u2028");
         EXPECT_EQ(first["periods"][0]["mode"], "Pomodoro");
+        // An answer can be lost on its way: the notice stays until the page says it showed it.
         auto second = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
-        EXPECT_TRUE(second["notice"].is_null());
+        EXPECT_EQ(second["notice"], first["notice"]);
+        auto notice = store->peek_notice();
+        ASSERT_TRUE(notice.has_value() && notice->has_value());
+        ASSERT_TRUE(store->acknowledge_notice((*notice)->id).has_value());
+        auto third = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
+        EXPECT_TRUE(third["notice"].is_null());
     }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fokusari::core {
@@ -52,6 +54,24 @@ namespace {
         record.task_id = std::move(task_id);
         record.task_name = std::move(task_name);
         return record;
+    }
+
+    std::string read_bytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs SQL on the file through a connection of the test's own.
+    void run_sql(const fs::path& file, const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "") << " in " << sql;
+        sqlite3_free(error);
+        sqlite3_close(db);
     }
 
     std::int64_t pragma(const fs::path& file, const char* sql)
@@ -201,12 +221,12 @@ namespace {
         EXPECT_EQ(read->front().utc_offset_minutes, -180);
         EXPECT_EQ(read->front().task_name, "Old task");
         EXPECT_EQ(pragma(file(), "PRAGMA user_version"), history_schema_version);
-        auto notice = store.take_notice(); // the table version 2 added
+        auto notice = store.peek_notice(); // the table version 2 added
         ASSERT_TRUE(notice.has_value()) << notice.error();
         EXPECT_FALSE(notice->has_value());
     }
 
-    TEST_F(HistoryFolder, AFileOfANewerVersionIsLeftAlone)
+    TEST_F(HistoryFolder, AFileOfANewerVersionIsLeftAloneByteForByte)
     {
         {
             sqlite3* db = nullptr;
@@ -215,12 +235,14 @@ namespace {
                 db, "CREATE TABLE future (x); PRAGMA user_version=99;", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
+        auto before = read_bytes(file());
         HistoryStore store(file());
         auto written = store.append(period(1, 0, 1000));
         ASSERT_FALSE(written.has_value());
         EXPECT_NE(written.error().find("newer"), std::string::npos) << written.error();
-        EXPECT_EQ(pragma(file(), "PRAGMA user_version"), 99);
-        EXPECT_EQ(pragma(file(), "SELECT count(*) FROM sqlite_master WHERE name = 'periods'"), 0);
+        EXPECT_FALSE(store.periods_between(0, 1000).has_value());
+        EXPECT_EQ(read_bytes(file()), before); // its journal mode (bytes 18-19) included
+        EXPECT_FALSE(fs::exists(m_folder / "history.sqlite3-wal"));
     }
 
     // Damage of several kinds: the file is kept under a dated name, a new history starts,
@@ -263,14 +285,11 @@ namespace {
             auto now = store.periods_between(0, 1'000'000'000);
             ASSERT_TRUE(now.has_value()) << now.error();
             EXPECT_EQ(now->size(), 1u);
-            auto notice = store.take_notice();
+            auto notice = store.peek_notice();
             ASSERT_TRUE(notice.has_value());
             ASSERT_TRUE(notice->has_value());
             EXPECT_NE(
-                (*notice)->find("history.sqlite3.damaged-20260301-083000"), std::string::npos);
-            auto again = store.take_notice();
-            ASSERT_TRUE(again.has_value());
-            EXPECT_FALSE(again->has_value());
+                (*notice)->text.find("history.sqlite3.damaged-20260301-083000"), std::string::npos);
             (void)read;
         }
     }
@@ -302,6 +321,239 @@ namespace {
         EXPECT_FALSE(written.error().empty());
         fs::permissions(m_folder, fs::perms::owner_all);
         EXPECT_TRUE(store.append(period(1, 0, 1000)).has_value());
+    }
+
+    TEST_F(HistoryFolder, ANoticeStaysUntilAcknowledgedAcrossRestarts)
+    {
+        std::ofstream(file()) << "not a database";
+        std::int64_t id = 0;
+        {
+            HistoryStore store(file(), fixed_now);
+            ASSERT_TRUE(store.append(period(1, 0, 1000)).has_value());
+            auto first = store.peek_notice();
+            ASSERT_TRUE(first.has_value() && first->has_value());
+            auto second = store.peek_notice(); // reading is not showing
+            ASSERT_TRUE(second.has_value());
+            EXPECT_EQ(*second, *first);
+            id = (*first)->id;
+        }
+        HistoryStore restarted(file(), fixed_now);
+        auto kept = restarted.peek_notice();
+        ASSERT_TRUE(kept.has_value() && kept->has_value());
+        EXPECT_EQ((*kept)->id, id);
+        ASSERT_TRUE(restarted.acknowledge_notice(id).has_value());
+        ASSERT_TRUE(restarted.acknowledge_notice(id).has_value()); // twice is harmless
+        auto gone = restarted.peek_notice();
+        ASSERT_TRUE(gone.has_value());
+        EXPECT_FALSE(gone->has_value());
+    }
+
+    TEST_F(HistoryFolder, ATaskIsStoredOncePerIdAndName)
+    {
+        HistoryStore store(file());
+        ASSERT_TRUE(store.append(period(1, 1000, 2000, "t", "Write")).has_value());
+        ASSERT_TRUE(store.append(period(2, 3000, 4000, "t", "Write")).has_value());
+        ASSERT_TRUE(store.append(period(3, 5000, 6000, "t", "Rewrite")).has_value());
+        EXPECT_EQ(pragma(file(), "SELECT count(*) FROM tasks"), 2);
+        auto read = store.periods_between(0, 10'000);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->size(), 3u);
+        EXPECT_EQ((*read)[1].task_name, "Write");
+        EXPECT_EQ((*read)[2].task_name, "Rewrite");
+    }
+
+    TEST_F(HistoryFolder, APeriodOutOfBoundsIsRefusedNotStored)
+    {
+        HistoryStore store(file());
+        auto bad = period(1, 5000, 1000); // ends before it starts
+        EXPECT_FALSE(store.append(bad).has_value());
+        auto short_key = period(2, 0, 1000);
+        short_key.key = "abc";
+        EXPECT_FALSE(store.append(short_key).has_value());
+        auto read = store.periods_between(0, 10'000);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->empty());
+    }
+
+    // Rows a hand or a tool put in the file: each is skipped and counted, the good ones
+    // around it still read, and the export leaves it out.
+    TEST_F(HistoryFolder, StoredRowsOutOfBoundsAreSkippedAndCounted)
+    {
+        {
+            HistoryStore store(file());
+            ASSERT_TRUE(store.append(period(1, 1000, 2000, "t", "Good")).has_value());
+        }
+        const char* bad_rows[] = {
+            "x'02020202020202020202020202020202', 0, 1000, 2000, -2147483648, 1500, 1, 0",
+            "x'03030303030303030303030303030303', 0, 1000, 2000, 60, 0, 1, 0",
+            "x'04040404040404040404040404040404', 0, 1000, 2000, 60, 1500, -5, 0",
+            "x'05050505050505050505050505050505', 0, 1000, 2000, 60, 1500, 99999999999, 0",
+            "x'0606', 0, 1000, 2000, 60, 1500, 1, 0",
+            "'text key 16 byte', 0, 1000, 2000, 60, 1500, 1, 0",
+            "x'07070707070707070707070707070707', 0, -1000, 2000, 60, 1500, 1, 0",
+            "x'09090909090909090909090909090909', 0, 1000, 2000, 60.5, 1500, 1, 0",
+            "x'0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a', 0, 1000, 300000000000000, 60, 1500, 1, 0",
+        };
+        for (const char* row : bad_rows)
+            run_sql(file(),
+                std::string("INSERT INTO periods (period_key, mode, started_at, ended_at,"
+                            " utc_offset_minutes, planned_seconds, counted_seconds, outcome)"
+                            " VALUES (")
+                    + row + ")");
+        HistoryStore store(file());
+        auto read = store.periods_between(0, 10'000);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_EQ(read->size(), 1u);
+        EXPECT_EQ(read->front().task_name, "Good");
+        EXPECT_EQ(store.rows_skipped(), std::size(bad_rows) - 1); // the last ends past the range
+        std::size_t visited = 0;
+        ASSERT_TRUE(store.for_each_period([&](const PeriodRecord&) { ++visited; }).has_value());
+        EXPECT_EQ(visited, 1u);
+        EXPECT_EQ(store.rows_skipped(), 2 * std::size(bad_rows) - 1);
+        auto ends = store.finished_focus_ends(0, max_instant_ms);
+        ASSERT_TRUE(ends.has_value());
+        EXPECT_EQ(ends->size(), std::size(bad_rows)); // the end instants alone are in bounds
+    }
+
+    // The read bounds its scan by the longest period stored: a long one (paused over a
+    // weekend) still overlaps every day it spans, in a new file and in a migrated one.
+    TEST_F(HistoryFolder, ALongPeriodIsFoundInEveryRangeItOverlaps)
+    {
+        const std::int64_t day = 24 * 60 * 60 * 1000;
+        auto weekend = period(9, 10 * day, 13 * day);
+        weekend.counted_seconds = 1500;
+        for (bool migrated : { false, true }) {
+            SCOPED_TRACE(migrated ? "migrated" : "new");
+            fs::remove(file());
+            {
+                HistoryStore store(file());
+                ASSERT_TRUE(store.append(period(1, day, day + 1000)).has_value());
+                ASSERT_TRUE(store.append(weekend).has_value());
+                ASSERT_TRUE(store.append(period(2, 20 * day, 20 * day + 1000)).has_value());
+            }
+            if (migrated)
+                run_sql(file(), "DROP TABLE period_span; PRAGMA user_version=2;");
+            HistoryStore store(file());
+            for (std::int64_t from : { 10 * day, 11 * day, 12 * day }) {
+                auto read = store.periods_between(from, from + day);
+                ASSERT_TRUE(read.has_value()) << read.error();
+                ASSERT_EQ(read->size(), 1u) << from / day;
+                EXPECT_EQ(read->front(), weekend);
+            }
+            EXPECT_EQ(pragma(file(), "SELECT longest_ms FROM period_span"), 3 * day);
+        }
+    }
+
+    // Garbles the root page of the index on end instants in a closed file.
+    void damage_end_index(const fs::path& file)
+    {
+        auto page
+            = pragma(file, "SELECT rootpage FROM sqlite_master WHERE name = 'periods_by_end'");
+        auto size = pragma(file, "PRAGMA page_size");
+        ASSERT_GT(page, 1);
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp((page - 1) * size);
+        for (std::int64_t i = 0; i < size; ++i)
+            out.put('\xff');
+    }
+
+    void fill(const fs::path& file, int periods)
+    {
+        HistoryStore store(file);
+        for (int n = 0; n < periods; ++n) {
+            auto record = period(0, n * 10'000LL, n * 10'000LL + 5000, "t", "Task");
+            record.key = "key-" + std::to_string(100000 + n) + "-pad";
+            record.key.resize(16, '.');
+            ASSERT_TRUE(store.append(record).has_value());
+        }
+    }
+
+    PeriodRecord later(char key_byte)
+    {
+        return period(key_byte, 100'000'000LL + key_byte, 100'000'000LL + key_byte + 1000);
+    }
+
+    TEST_F(HistoryFolder, ADamagedIndexIsRepairedKeepingEveryRow)
+    {
+        fill(file(), 600);
+        damage_end_index(file());
+        HistoryStore store(file(), fixed_now);
+        ASSERT_TRUE(store.append(later(1)).has_value());
+        auto all = store.periods_between(0, max_instant_ms);
+        ASSERT_TRUE(all.has_value()) << all.error();
+        EXPECT_EQ(all->size(), 601u);
+        EXPECT_FALSE(fs::exists(m_folder / "history.sqlite3.damaged-20260301-083000"));
+        auto notice = store.peek_notice();
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_FALSE(notice->has_value()); // nothing was lost: nothing to tell
+        EXPECT_EQ(pragma(file(),
+                      "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+            1);
+    }
+
+    // Two stores (two processes of the program) with the file open when its index is
+    // damaged: one repairs it, the other follows to the repaired file, every period stays.
+    TEST_F(HistoryFolder, TwoStoresOnADamagedFileKeepEveryPeriod)
+    {
+        fill(file(), 600);
+        HistoryStore first(file(), fixed_now);
+        HistoryStore second(file(), fixed_now);
+        ASSERT_TRUE(first.peek_notice().has_value()); // both open, the index not yet read
+        ASSERT_TRUE(second.peek_notice().has_value());
+        damage_end_index(file());
+        ASSERT_TRUE(first.append(later(1)).has_value());
+        ASSERT_TRUE(second.append(later(2)).has_value());
+        ASSERT_TRUE(first.append(later(3)).has_value());
+        HistoryStore reader(file());
+        auto all = reader.periods_between(0, max_instant_ms);
+        ASSERT_TRUE(all.has_value()) << all.error();
+        EXPECT_EQ(all->size(), 603u);
+        for (auto* store : { &first, &second }) {
+            auto read = store->periods_between(100'000'000LL, max_instant_ms);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(read->size(), 3u);
+        }
+    }
+
+    // Processes started together on a file that does not exist yet: exactly one makes
+    // the schema, every first write lands. Repeated, since the race is one of timing.
+    TEST_F(HistoryFolder, ProcessesStartingTogetherOnANewFileAllWrite)
+    {
+        constexpr int rounds = 8;
+        constexpr int processes = 3;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            auto folder = m_folder / std::to_string(round);
+            fs::create_directory(folder);
+            auto path = folder / "history.sqlite3";
+            int gate[2];
+            ASSERT_EQ(pipe(gate), 0);
+            std::vector<pid_t> children;
+            for (int n = 0; n < processes; ++n) {
+                pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(gate[1]);
+                    char byte;
+                    // Every child waits here until the parent closes the gate's other end.
+                    (void)!::read(gate[0], &byte, 1);
+                    HistoryStore store(path);
+                    auto written = store.append(period(static_cast<char>(n + 1), 0, 1000));
+                    if (!written)
+                        std::fprintf(stderr, "child %d: %s\n", n, written.error().c_str());
+                    _exit(written ? 0 : 1);
+                }
+                children.push_back(child);
+            }
+            ::close(gate[0]);
+            ::close(gate[1]);
+            for (pid_t child : children) {
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            EXPECT_EQ(pragma(path, "SELECT count(*) FROM periods"), processes);
+        }
     }
 
 } // namespace

@@ -22,8 +22,8 @@ std::string utc_timestamp(std::int64_t ms);
 // "+01:00", "-03:30"
 std::string utc_offset_text(int minutes);
 
-// Writes the whole history to `target`. The rows go to a new file beside it that
-// replaces `target` only once complete, so a failed write leaves what was there.
+// Writes the whole history to `target` through a FileReplacement (file_replacement.hpp):
+// a failed write leaves what was there, a link stays a link, the permissions stay.
 std::expected<std::size_t, std::string> export_history_csv(
     HistoryStore& store, const std::filesystem::path& target);
 

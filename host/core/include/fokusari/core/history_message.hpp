@@ -16,10 +16,6 @@
 
 namespace fokusari::core {
 
-inline constexpr std::size_t max_task_id_bytes = 256;
-inline constexpr std::size_t max_task_name_bytes = 16 * 1024;
-// Latest instant accepted: the last millisecond of the year 9999.
-inline constexpr std::int64_t max_instant_ms = 253402300799999;
 // One read covers at most this span, which bounds the answer the page waits for.
 inline constexpr std::int64_t max_read_span_ms = 400LL * 24 * 60 * 60 * 1000;
 

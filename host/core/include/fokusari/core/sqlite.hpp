@@ -10,8 +10,10 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -28,22 +30,59 @@ struct Error {
 
 template <typename T> using Result = std::expected<T, Error>;
 
+// Bytes bound as a BLOB rather than as text.
+struct Blob {
+    std::string_view bytes;
+};
+
 class Statement {
 public:
     enum class Step { Row, Done };
 
     Result<void> bind(int index, std::int64_t value);
     Result<void> bind(int index, std::string_view text);
-    Result<void> bind_blob(int index, std::string_view bytes);
+    Result<void> bind(int index, Blob blob);
+    Result<void> bind(int index, std::nullopt_t);
+    template <typename T> Result<void> bind(int index, const std::optional<T>& value)
+    {
+        return value ? bind(index, *value) : bind(index, std::nullopt);
+    }
+
+    // Rewinds the statement and binds `values` to ?1, ?2, ... in order; the first
+    // bind that fails is the result.
+    template <typename... Values> Result<void> bind_all(const Values&... values)
+    {
+        reset();
+        Result<void> bound;
+        int index = 0;
+        (void)((bound = bind(++index, as_bindable(values)), bound.has_value()) && ...);
+        return bound;
+    }
+
     Result<Step> step();
     // Ready for the next use: bindings cleared, cursor rewound.
     void reset();
 
     std::int64_t column_int(int index) const;
+    // The column's value when it is stored as an integer; nothing for text, a real, NULL.
+    std::optional<std::int64_t> column_integer(int index) const;
+    bool column_is_null(int index) const;
+    bool column_is_blob(int index) const;
     std::string column_text(int index) const;
     std::string column_blob(int index) const;
 
 private:
+    // Every integer type as 64 bits, every text as a view; the rest as it is.
+    template <typename T> static auto as_bindable(const T& value)
+    {
+        if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+            return static_cast<std::int64_t>(value);
+        else if constexpr (std::is_convertible_v<const T&, std::string_view>)
+            return std::string_view(value);
+        else
+            return value;
+    }
+
     friend class Database;
     struct Finalize {
         void operator()(sqlite3_stmt* statement) const;
@@ -63,10 +102,15 @@ public:
 
     // Runs SQL text that is part of the program (schema, pragmas); never user data.
     Result<void> execute(const char* sql);
-    Result<Statement> prepare(std::string_view sql);
+    // `Reused` tells SQLite the statement is kept and run many times.
+    enum class Use { Once, Reused };
+    Result<Statement> prepare(std::string_view sql, Use use = Use::Once);
     Result<std::int64_t> query_int(const char* sql);
     // Changes made by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // Closing leaves the -wal and -shm files where they are. For a connection whose file
+    // was renamed or replaced under it: those names may belong to another file now.
+    void keep_journal_on_close();
 
 private:
     struct Close {
