@@ -3,7 +3,7 @@ import { useEffect, useLayoutEffect, useState } from "preact/hooks";
 import { LOADING_MS, pageLoading } from "./frame/loading";
 import { PageFrame } from "./frame/PageFrame";
 import { useApp } from "./hooks";
-import { ReportButton } from "./report/ReportButton";
+import { CornerMenu } from "./corner/CornerMenu";
 import { TasksPanel } from "./tasks/TasksPanel";
 import { ModeThemeProvider } from "./theme/ModeThemeProvider";
 import { StatusLine } from "./timer-card/StatusLine";
@@ -19,7 +19,7 @@ export function PageRoot() {
         <StatusLine />
         <TasksPanel />
       </PageFrame>
-      <ReportButton />
+      <CornerMenu />
     </ModeThemeProvider>
   );
 }

@@ -838,3 +838,38 @@ export function findAccessible(
   for (const child of node.children ?? []) found.push(...findAccessible(child, test));
   return found;
 }
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+// Presses Tab in the window as a person does (through GTK, so a stop outside the page
+// counts) and returns each stop: what holds the focus ("nothing" when no element of the
+// page has it) and whether the page's pixels changed from the stop before. A stop that
+// changes nothing shows no focus.
+export async function tabStops(
+  driver: WebDriver,
+  window: string,
+  presses: number,
+): Promise<{ stop: string; shown: boolean }[]> {
+  await x11("xdotool", ["windowfocus", "--sync", window]);
+  const stops: { stop: string; shown: boolean }[] = [];
+  // The window's pixels as X has them, hashed (WebDriver's screenshot can stall here).
+  const pixels = () => x11("sh", ["-c", `import -window ${window} rgb:- | md5sum`]);
+  let before = await pixels();
+  for (let i = 0; i < presses; i++) {
+    await x11("xdotool", ["key", "Tab"]);
+    // The focus ring is drawn on the frame after the key's handling: wait for two.
+    const stop = await driver.executeAsyncScript<string>(
+      `const done = arguments[arguments.length - 1];
+       requestAnimationFrame(() => requestAnimationFrame(() => {
+         const a = document.activeElement;
+         const held = document.hasFocus() && a && a !== document.body && a.matches(":focus");
+         done(held ? a.tagName.toLowerCase() + " " + (a.getAttribute("aria-label") || a.id || a.textContent.trim().slice(0, 30) || a.className) : "nothing");
+       }));`,
+    );
+    const after = await pixels();
+    stops.push({ stop, shown: stop !== "nothing" && after !== before });
+    before = after;
+  }
+  return stops;
+}

@@ -6,6 +6,7 @@ import { useApp } from "../hooks";
 import { Modal } from "../widgets/Modal";
 import { HeatMap } from "./HeatMap";
 import { minutesText } from "./format";
+import "./report.css";
 
 export interface ReportDialogProps {
   open: boolean;
