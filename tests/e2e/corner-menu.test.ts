@@ -81,7 +81,7 @@ describe("corner menu", () => {
         "return document.activeElement.getAttribute('aria-label') || document.activeElement.textContent.trim()",
       );
     const menuShown = () =>
-      driver.executeScript<boolean>("return !document.querySelector('.corner-menu [role=menu]').hidden");
+      driver.executeScript<boolean>("return document.querySelector('.corner-menu [role=menu]') !== null");
 
     for (const key of [Key.ENTER, Key.SPACE]) {
       await button.sendKeys(key);

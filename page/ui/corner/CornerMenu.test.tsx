@@ -36,7 +36,7 @@ async function mount() {
 
 const button = () => document.querySelector<HTMLButtonElement>(".corner-menu__button")!;
 const items = () => [...document.querySelectorAll<HTMLElement>(".corner-menu [role=menuitem]")];
-const menuShown = () => !document.querySelector<HTMLElement>(".corner-menu [role=menu]")!.hidden;
+const menuShown = () => document.querySelector(".corner-menu [role=menu]") !== null;
 const key = (target: Element, name: string) =>
   act(() => {
     target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true }));
@@ -46,6 +46,7 @@ function openReport() {
   act(() => {
     button().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 }));
   });
+  expect(items().map((item) => item.textContent)).toEqual(["Focus report"]);
   act(() => items()[0]!.click());
 }
 const dialog = () => document.getElementById("reportModal") as HTMLDialogElement | null;
@@ -113,7 +114,6 @@ describe("report", () => {
       taskId: "t1",
       taskName: "Read <b>chapter</b>",
     });
-    expect(items().map((item) => item.textContent)).toEqual(["Focus report"]);
     expect(dialog()).toBeNull();
     expect(ports.history.reads).toHaveLength(0);
 

@@ -99,39 +99,40 @@ export function CornerMenu() {
         aria-label="More"
         aria-haspopup="menu"
         aria-expanded={menuOpen}
-        aria-controls={MENU_ID}
+        aria-controls={menuOpen ? MENU_ID : undefined}
         onKeyDown={onButtonKeyDown}
         // Enter and Space click with no pointer: detail 0 tells the keyboard apart.
         onClick={(event) => (menuOpen ? close(event.detail === 0) : openMenu(event.detail === 0))}
       >
         <Icon name="DotsThreeOutline" size={18} weight="fill" />
       </button>
-      <ul
-        ref={menu}
-        id={MENU_ID}
-        class="corner-menu__list"
-        role="menu"
-        aria-label="More"
-        tabIndex={-1}
-        hidden={!menuOpen}
-        onKeyDown={onMenuKeyDown}
-      >
-        <li
-          role="menuitem"
-          class="corner-menu__item"
+      {menuOpen && (
+        <ul
+          ref={menu}
+          id={MENU_ID}
+          class="corner-menu__list"
+          role="menu"
+          aria-label="More"
           tabIndex={-1}
-          onClick={openReport}
-          onKeyDown={(event) => {
-            if (event.key === "Enter" || event.key === " ") {
-              event.preventDefault();
-              openReport();
-            }
-          }}
+          onKeyDown={onMenuKeyDown}
         >
-          <Icon name="ChartBar" size={18} />
-          Focus report
-        </li>
-      </ul>
+          <li
+            role="menuitem"
+            class="corner-menu__item"
+            tabIndex={-1}
+            onClick={openReport}
+            onKeyDown={(event) => {
+              if (event.key === "Enter" || event.key === " ") {
+                event.preventDefault();
+                openReport();
+              }
+            }}
+          >
+            <Icon name="ChartBar" size={18} />
+            Focus report
+          </li>
+        </ul>
+      )}
       {reportMounted && <ReportDialog open={reportOpen} onClose={() => setReportOpen(false)} />}
     </div>,
     document.body,
