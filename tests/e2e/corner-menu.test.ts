@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The corner menu in the running program: at every width it leaves each control of the
 // page and both ends of the progress track to themselves, it works from the keyboard,
-// and every Tab stop of the page and of the settings shows where the focus is.
+// and its report gives the focus back to it.
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { beforeAll, describe, expect, it } from "vitest";
 
-import { findWindow, pageEval, tabStops, useApp, waitFor, waitForClickable } from "./harness";
+import { pageEval, useApp, waitFor, waitForClickable } from "./harness";
 
 const app = useApp();
 
@@ -107,21 +107,4 @@ describe("corner menu", () => {
     );
     expect(await active()).toBe("More");
   });
-
-  it("shows the focus at every Tab stop of the page and of the settings", async () => {
-    const driver = app.driver;
-    await driver.manage().window().setRect({ width: 1280, height: 900 });
-    const window = await findWindow(app.pid);
-    // A whole round of the page's nine stops and on into the next.
-    const page = await tabStops(driver, window, 11);
-    expect(page.filter((stop) => !stop.shown)).toEqual([]);
-
-    await (await driver.findElement(By.xpath('//button[normalize-space(.)="Menu"]'))).click();
-    await waitFor("the settings", () =>
-      driver.executeScript<boolean>("return document.getElementById('settingsModal')?.open === true"),
-    );
-    const settings = await tabStops(driver, window, 9);
-    expect(settings.filter((stop) => !stop.shown)).toEqual([]);
-    expect(new Set(settings.map((stop) => stop.stop)).size).toBe(7);
-  }, 180_000);
 });

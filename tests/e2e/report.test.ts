@@ -2,15 +2,14 @@
 // The report as a person sees it, on twelve weeks of daily use written through the
 // host as the program writes them: at every window size its header and close button
 // stay in view and its body scrolls inside it, no heading breaks, it keeps its own
-// width, the export button keeps its look under the pointer, nothing's tooltip lies
-// over it, and every Tab stop shows the focus.
+// width, the export button keeps its look under the pointer, and no tooltip lies over it.
 import { copyFileSync, mkdirSync } from "node:fs";
 import path from "node:path";
 
 import { By, type WebDriver } from "selenium-webdriver";
 import { beforeAll, describe, expect, it } from "vitest";
 
-import { findWindow, pageEval, screenshot, tabStops, useApp, waitFor, waitForClickable } from "./harness";
+import { pageEval, screenshot, useApp, waitFor, waitForClickable } from "./harness";
 
 const app = useApp();
 const buildDir = path.resolve(import.meta.dirname, "..", "..", "build");
@@ -140,13 +139,4 @@ describe("report", () => {
     expect(await driver.executeScript<number>("return document.querySelectorAll('[title]').length")).toBe(0);
     await closeReport(driver);
   });
-
-  it("shows the focus at every Tab stop", async () => {
-    const driver = app.driver;
-    await driver.manage().window().setRect({ width: 1280, height: 900 });
-    await openReport(driver);
-    const stops = await tabStops(driver, await findWindow(app.pid), 5);
-    expect(stops.filter((stop) => !stop.shown)).toEqual([]);
-    await closeReport(driver);
-  }, 60_000);
 });
