@@ -3,15 +3,17 @@ import { useEffect, useLayoutEffect, useState } from "preact/hooks";
 import { LOADING_MS, pageLoading } from "./frame/loading";
 import { PageFrame } from "./frame/PageFrame";
 import { useApp } from "./hooks";
-import { ReportButton } from "./report/ReportButton";
+import { CornerMenu } from "./corner/CornerMenu";
 import { TasksPanel } from "./tasks/TasksPanel";
 import { ModeThemeProvider } from "./theme/ModeThemeProvider";
 import { StatusLine } from "./timer-card/StatusLine";
 import { TimerCard } from "./timer-card/TimerCard";
+import { cycleTab } from "./widgets/tab-cycle";
 
 /** The page: the theme of the current mode around the frame and its content. */
 export function PageRoot() {
   const loading = useLoading();
+  useTabCycle();
   return (
     <ModeThemeProvider>
       <PageFrame loading={loading}>
@@ -19,7 +21,7 @@ export function PageRoot() {
         <StatusLine />
         <TasksPanel />
       </PageFrame>
-      <ReportButton />
+      <CornerMenu />
     </ModeThemeProvider>
   );
 }
@@ -45,4 +47,15 @@ function useLoading(): boolean {
   }, [loading]);
 
   return loading;
+}
+
+/** Tab goes round the page's stops; an open dialog keeps its own round. */
+function useTabCycle() {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!document.querySelector("dialog[open]")) cycleTab(event, document.body);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, []);
 }

@@ -848,3 +848,52 @@ export function findAccessible(
   for (const child of node.children ?? []) found.push(...findAccessible(child, test));
   return found;
 }
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+/** The page's node that holds the focus, as "role: name"; empty when none does. */
+function focusedInPage(tree: AccessibleNode): string {
+  const page = findAccessible(tree, (node) => node.role === "document web");
+  const held = page.flatMap((doc) =>
+    findAccessible(doc, (node) => node !== doc && node.states.includes("focused")),
+  );
+  return held.map((node) => `${node.role}: ${node.name}`).join(" / ");
+}
+
+// Presses Tab in a program's window as a person does, through GTK, and returns each
+// stop: the page's node that took the focus ("nothing" when the focus left the page,
+// read from the accessibility tree, so the program needs `accessibility`) and whether
+// the window's pixels changed, which is whether the stop shows where the focus is.
+export async function tabStops(
+  pid: number,
+  window: string,
+  presses: number,
+): Promise<{ stop: string; shown: boolean }[]> {
+  const pixels = () => x11("sh", ["-c", `import -window ${window} rgb:- | md5sum`]);
+  await x11("xdotool", ["windowfocus", "--sync", window]);
+  const stops: { stop: string; shown: boolean }[] = [];
+  let before = await pixels();
+  let last = focusedInPage(await accessibleTree(pid));
+  for (let i = 0; i < presses; i++) {
+    await x11("xdotool", ["key", "Tab"]);
+    // A stop outside the page never shows in the page's tree: it times out as "nothing".
+    const stop = await waitFor(
+      "the focus to move in the page",
+      async () => {
+        const now = focusedInPage(await accessibleTree(pid));
+        return now !== "" && now !== last && now;
+      },
+      { timeoutMs: 4000 },
+    ).catch(() => "nothing");
+    const shown =
+      stop !== "nothing" &&
+      (await waitFor("the focus to be drawn", async () => (await pixels()) !== before, {
+        timeoutMs: 4000,
+      }).catch(() => false));
+    stops.push({ stop, shown });
+    last = stop === "nothing" ? "" : stop;
+    before = await pixels();
+  }
+  return stops;
+}

@@ -72,7 +72,10 @@ describe("history", () => {
     app = undefined;
 
     app = await launchApp({ dataHome });
-    await (await waitForClickable(app.driver, ".report-button")).click();
+    await (await waitForClickable(app.driver, ".corner-menu__button")).click();
+    await app.driver
+      .findElement(By.xpath('//*[@role="menuitem"][normalize-space(.)="Focus report"]'))
+      .click();
     await waitFor(
       "the report",
       async () => (await text(app!.driver, "#report-today [data-figure=finished]")) === "1",

@@ -357,9 +357,9 @@ describe("damaged stored data", () => {
     );
     // The current task is shown, and the summary counts every task: 10,000 estimates of 1 to 20.
     expect(await app.driver.findElement(By.css(".status-message")).getText()).toBe("Task 9999");
-    expect(await app.driver.findElement(By.css(".tasks-summary__total")).getAttribute("data-text")).toBe(
-      " 105000",
-    );
+    expect(
+      await app.driver.executeScript("return document.querySelector('.tasks-summary__total').textContent"),
+    ).toBe(" 105000");
 
     // To the end with the keyboard, as a person would: End scrolls the page.
     await app.driver.executeScript("document.activeElement?.blur(); window.scrollTo(0, 0)");

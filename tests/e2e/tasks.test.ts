@@ -25,7 +25,7 @@ const rows = (driver: WebDriver) =>
   driver.executeScript<{ name: string; count: string; current: boolean; done: boolean }[]>(`
     return [...document.querySelectorAll('.task-row')].map((row) => ({
       name: row.querySelector('.task-row__name').textContent,
-      count: [...row.querySelectorAll('.task-row__count > .shown-text')].map((part) => part.dataset.text).join(''),
+      count: row.querySelector('.task-row__count').textContent,
       current: getComputedStyle(row).borderLeftColor === 'rgb(255, 0, 0)',
       done: row.querySelector('.task-row__toggle').getAttribute('aria-checked') === 'true',
     }));`);
@@ -173,13 +173,9 @@ describe("tasks panel", () => {
       const realNow = Date.now;
       Date.now = () => realNow() + offset;
       Date.now.real = realNow;`);
-    // What the line shows; a sentence for screen readers stands in for the spans.
+    // What the line shows.
     const summary = async () =>
-      (
-        await driver.executeScript<string>(
-          `return [...document.querySelectorAll('.tasks-summary > .shown-text')].map((part) => part.dataset.text).join('')`,
-        )
-      )
+      (await driver.executeScript<string>(`return document.querySelector('.tasks-summary').textContent`))
         .replace(/\s+/g, " ")
         .trim();
     const done = async () => (await rows(driver))[0]?.done;

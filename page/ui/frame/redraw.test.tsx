@@ -52,11 +52,8 @@ async function mountPage() {
   return { app, ports };
 }
 
-/** What an element shows; text for the eye only is drawn from its attribute. */
-const text = (selector: string) => {
-  const element = document.querySelector(selector)!;
-  return (element.getAttribute("data-text") ?? element.textContent!).trim();
-};
+/** What an element shows. */
+const text = (selector: string) => document.querySelector(selector)!.textContent!.trim();
 
 describe("redraws while counting", () => {
   it("a tick re-renders only the time and the bar; the finish time still follows the clock", async () => {

@@ -1,34 +1,34 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 
 import { loadReport, type LoadedReport } from "../../history/load-report";
 import type { Totals } from "../../history/report";
 import { useApp } from "../hooks";
-import { Modal } from "../widgets/Modal";
+import { TitledDialog } from "../widgets/TitledDialog";
 import { HeatMap } from "./HeatMap";
 import { minutesText } from "./format";
+import "./report.css";
 
 export interface ReportDialogProps {
   open: boolean;
   onClose(): void;
 }
 
-const HEADER_ID = "reportModal-header";
-
-/** The report, closed like the settings dialog: Escape, the backdrop or the close button. */
+/**
+ * The report, closed like the settings dialog: Escape, the backdrop or the close button.
+ * Its body scrolls inside the box, so the title and the close button stay in view.
+ */
 export function ReportDialog({ open, onClose }: ReportDialogProps) {
-  const closeButton = useRef<HTMLButtonElement>(null);
   return (
-    <Modal
+    <TitledDialog
       id="reportModal"
+      title="Focus report"
       open={open}
       onRequestClose={onClose}
-      labelledBy={HEADER_ID}
-      panelId="reportModal-content"
       panelClass="report-panel"
-      initialFocus={closeButton}
+      bodyClass="report-body"
     >
-      <ReportContent onClose={onClose} closeButton={closeButton} />
-    </Modal>
+      <ReportContent />
+    </TitledDialog>
   );
 }
 
@@ -36,7 +36,7 @@ type Loading =
   { state: "loading" } | { state: "ready"; loaded: LoadedReport } | { state: "failed"; reason: string };
 
 /** Mounted at every opening: the history is read then, and never while closed. */
-function ReportContent(props: { onClose(): void; closeButton: { current: HTMLButtonElement | null } }) {
+function ReportContent() {
   const app = useApp();
   const [loading, setLoading] = useState<Loading>({ state: "loading" });
   const [exportStatus, setExportStatus] = useState<{ text: string; failed: boolean } | null>(null);
@@ -76,45 +76,26 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
   };
 
   return (
-    <>
-      <header id={HEADER_ID} class="report-header">
-        Focus report
-      </header>
-      <button
-        ref={props.closeButton}
-        type="button"
-        class="report-close"
-        aria-label="Close"
-        onClick={props.onClose}
-      >
-        <svg viewBox="0 0 24 24" width="12" height="12" aria-hidden="true" focusable="false">
-          <path
-            fill="currentColor"
-            d="M.44 21.44a1.49 1.49 0 0 0 0 2.12 1.5 1.5 0 0 0 2.12 0l9.26-9.26a.25.25 0 0 1 .36 0l9.26 9.26a1.5 1.5 0 0 0 2.12 0 1.49 1.49 0 0 0 0-2.12l-9.26-9.26a.25.25 0 0 1 0-.36l9.26-9.26A1.5 1.5 0 0 0 21.44.44l-9.26 9.26a.25.25 0 0 1-.36 0L2.56.44A1.5 1.5 0 0 0 .44 2.56l9.26 9.26a.25.25 0 0 1 0 .36Z"
-          />
-        </svg>
-      </button>
-      <div class="report-body" aria-busy={loading.state === "loading"}>
-        {loading.state === "loading" && <p class="report-status">Reading the history…</p>}
-        {loading.state === "failed" && (
-          <p class="report-status report-status--failed" role="alert">
-            The history could not be read: {loading.reason}
-          </p>
-        )}
-        {loading.state === "ready" && <ReportBody loaded={loading.loaded} />}
-        <div class="report-export">
-          <button type="button" class="report-export__button" onClick={exportCsv} aria-disabled={exporting}>
-            Export CSV
-          </button>
-          <p
-            class={exportStatus?.failed ? "report-status report-status--failed" : "report-status"}
-            role="status"
-          >
-            {exportStatus?.text ?? ""}
-          </p>
-        </div>
+    <div class="report-content" aria-busy={loading.state === "loading"}>
+      {loading.state === "loading" && <p class="report-status">Reading the history…</p>}
+      {loading.state === "failed" && (
+        <p class="report-status report-status--failed" role="alert">
+          The history could not be read: {loading.reason}
+        </p>
+      )}
+      {loading.state === "ready" && <ReportBody loaded={loading.loaded} />}
+      <div class="report-export">
+        <button type="button" class="report-export__button" onClick={exportCsv} aria-disabled={exporting}>
+          Export CSV
+        </button>
+        <p
+          class={exportStatus?.failed ? "report-status report-status--failed" : "report-status"}
+          role="status"
+        >
+          {exportStatus?.text ?? ""}
+        </p>
       </div>
-    </>
+    </div>
   );
 }
 

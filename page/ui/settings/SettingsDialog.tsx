@@ -3,9 +3,9 @@ import { useRef, useState } from "preact/hooks";
 import { MAX_SETTING, MIN_SETTING } from "../../engine/counter-types";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
-import { Modal } from "../widgets/Modal";
 import { NumberField } from "../widgets/NumberField";
 import { Switch } from "../widgets/Switch";
+import { TitledDialog } from "../widgets/TitledDialog";
 import { checkForm, formFromCounter, isFieldValid, type NumberFieldName, type SettingsForm } from "./form";
 import "./settings.css";
 
@@ -14,7 +14,6 @@ export interface SettingsDialogProps {
   onClose(): void;
 }
 
-const HEADER_ID = "settingsModal-header";
 // The dialog shows no message text: a refused field says its range as its description.
 const RANGE_HINT = `Enter a whole number from ${MIN_SETTING} to ${MAX_SETTING}.`;
 const fieldId = (name: string) => `settings-${name.replace(/\s+/g, "")}`;
@@ -27,33 +26,29 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
   // From the first submit of the page's life on, fields are checked as they change.
   const [checkOnChange, setCheckOnChange] = useState(false);
   const submitRef = useRef<() => void>(() => {});
-  const closeButton = useRef<HTMLButtonElement>(null);
 
   return (
-    <Modal
+    <TitledDialog
       id="settingsModal"
+      title="Settings"
       open={open}
       onRequestClose={() => submitRef.current()}
-      labelledBy={HEADER_ID}
-      panelId="settingsModal-content"
       panelClass="settings-panel"
-      initialFocus={closeButton}
+      bodyClass="settings-body"
     >
       <SettingsContent
         onClose={onClose}
         submitRef={submitRef}
-        closeButton={closeButton}
         checkOnChange={checkOnChange}
         onSubmitted={() => setCheckOnChange(true)}
       />
-    </Modal>
+    </TitledDialog>
   );
 }
 
 interface ContentProps {
   onClose(): void;
   submitRef: { current: () => void };
-  closeButton: { current: HTMLButtonElement | null };
   checkOnChange: boolean;
   onSubmitted(): void;
 }
@@ -123,77 +118,61 @@ function SettingsContent(props: ContentProps) {
   );
 
   return (
-    <>
-      <header id={HEADER_ID} class="settings-header">
-        Settings
-      </header>
-      <button
-        ref={props.closeButton}
-        type="button"
-        class="settings-close"
-        aria-label="Close"
-        onClick={submit}
-      >
-        <CloseIcon />
-      </button>
-      <div class="settings-body">
-        <form
-          noValidate
-          onSubmit={(event) => {
-            event.preventDefault();
-            submit();
-          }}
-        >
-          <h2 class="settings-heading">
-            <Icon name="AccessTimeFilled" size={24} />
-            <span>Timer</span>
-          </h2>
-          <p class="settings-subheading" id="settings-minutes">
-            Time (minutes)
-          </p>
-          <div class="settings-times" role="group" aria-labelledby="settings-minutes">
-            {(["Pomodoro", "Short Break", "Long Break"] as const).map((name) => (
-              <div class="settings-time" key={name}>
-                <label class="settings-time__label" for={fieldId(name)}>
-                  {name}
-                </label>
-                {numberField(name, "time")}
-              </div>
-            ))}
-          </div>
-          <div class="settings-row">
-            <label class="settings-row__label" for={fieldId("autoStartPomodoros")}>
-              Auto Start Pomodoros
+    <form
+      noValidate
+      onSubmit={(event) => {
+        event.preventDefault();
+        submit();
+      }}
+    >
+      <h2 class="settings-heading">
+        <Icon name="AccessTimeFilled" size={24} />
+        <span>Timer</span>
+      </h2>
+      <p class="settings-subheading" id="settings-minutes">
+        Time (minutes)
+      </p>
+      <div class="settings-times" role="group" aria-labelledby="settings-minutes">
+        {(["Pomodoro", "Short Break", "Long Break"] as const).map((name) => (
+          <div class="settings-time" key={name}>
+            <label class="settings-time__label" for={fieldId(name)}>
+              {name}
             </label>
-            <Switch
-              id={fieldId("autoStartPomodoros")}
-              name="autoStartPomodoros"
-              checked={form.autoStartPomodoros}
-              onChange={(checked) => update({ ...formRef.current, autoStartPomodoros: checked })}
-            />
+            {numberField(name, "time")}
           </div>
-          <div class="settings-row">
-            <label class="settings-row__label" for={fieldId("autoStartBreaks")}>
-              Auto Start Breaks
-            </label>
-            <Switch
-              id={fieldId("autoStartBreaks")}
-              name="autoStartBreaks"
-              checked={form.autoStartBreaks}
-              onChange={(checked) => update({ ...formRef.current, autoStartBreaks: checked })}
-            />
-          </div>
-          <div class="settings-row">
-            <label class="settings-row__label" for={fieldId("LongBreakInterval")}>
-              Long Break interval
-            </label>
-            {numberField("LongBreakInterval", "interval")}
-          </div>
-          {/* Lets Enter in a number field submit; never shown. */}
-          <button type="submit" hidden tabIndex={-1} />
-        </form>
+        ))}
       </div>
-    </>
+      <div class="settings-row">
+        <label class="settings-row__label" for={fieldId("autoStartPomodoros")}>
+          Auto Start Pomodoros
+        </label>
+        <Switch
+          id={fieldId("autoStartPomodoros")}
+          name="autoStartPomodoros"
+          checked={form.autoStartPomodoros}
+          onChange={(checked) => update({ ...formRef.current, autoStartPomodoros: checked })}
+        />
+      </div>
+      <div class="settings-row">
+        <label class="settings-row__label" for={fieldId("autoStartBreaks")}>
+          Auto Start Breaks
+        </label>
+        <Switch
+          id={fieldId("autoStartBreaks")}
+          name="autoStartBreaks"
+          checked={form.autoStartBreaks}
+          onChange={(checked) => update({ ...formRef.current, autoStartBreaks: checked })}
+        />
+      </div>
+      <div class="settings-row">
+        <label class="settings-row__label" for={fieldId("LongBreakInterval")}>
+          Long Break interval
+        </label>
+        {numberField("LongBreakInterval", "interval")}
+      </div>
+      {/* Lets Enter in a number field submit; never shown. */}
+      <button type="submit" hidden tabIndex={-1} />
+    </form>
   );
 }
 
@@ -207,15 +186,4 @@ function submittedFields(form: SettingsForm): Record<string, string | boolean> {
     autoStartBreaks: form.autoStartBreaks,
     LongBreakInterval: form.texts.LongBreakInterval,
   };
-}
-
-function CloseIcon() {
-  return (
-    <svg viewBox="0 0 24 24" width="0.75rem" height="0.75rem" aria-hidden="true" focusable="false">
-      <path
-        fill="currentColor"
-        d="M.44 21.44a1.49 1.49 0 0 0 2.12 2.12L12 14.12l9.44 9.44a1.49 1.49 0 0 0 2.12-2.12L14.12 12l9.44-9.44A1.49 1.49 0 0 0 21.44.44L12 9.88 2.56.44A1.49 1.49 0 0 0 .44 2.56L9.88 12Z"
-      />
-    </svg>
-  );
 }

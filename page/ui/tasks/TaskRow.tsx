@@ -4,7 +4,8 @@ import { useEffect, useRef } from "preact/hooks";
 import type { Task } from "../../tasks/task-types";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
-import { ShownText } from "../widgets/ShownText";
+import { replacedText } from "../widgets/replaced-text";
+import { SpokenAs } from "../widgets/SpokenAs";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
 
@@ -117,13 +118,11 @@ export const TaskRow = memo(function TaskRow({
       </div>
       <div class="task-row__spacer" onClick={select} />
       <div class="task-row__end">
-        <span class="task-row__count">
-          {/* "0 / 1" is read out as "zero slash one": the words take its place. */}
-          <span class="visually-hidden">{pomodoroCountText(task)}</span>
-          <ShownText class="task-row__done" text={String(task.pomodoroCount)} />
-          <ShownText class="task-row__of" text="/" />
-          <ShownText class="task-row__estimate" text={String(task.estimatedPomodoros)} />
-        </span>
+        <SpokenAs class="task-row__count" sentence={pomodoroCountText(task)}>
+          <span class="task-row__done">{replacedText(String(task.pomodoroCount))}</span>
+          <span class="task-row__of">/</span>
+          <span class="task-row__estimate">{replacedText(String(task.estimatedPomodoros))}</span>
+        </SpokenAs>
         <button
           ref={editButton}
           type="button"

@@ -35,15 +35,14 @@ const byText = (selector: string, text: string) => {
 /** The text a screen reader reads: what is hidden from it left out. */
 function spoken(node: Node): string {
   if (node instanceof Element && node.getAttribute("aria-hidden") === "true") return "";
+  if (node instanceof Element && node.getAttribute("role") === "text")
+    return node.getAttribute("aria-label") ?? "";
   if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? "";
   return [...node.childNodes].map(spoken).join("");
 }
 
-/** The text the eye sees: what is there only for a screen reader left out. */
+/** The text the eye sees, which is also what a selection copies. */
 function shown(node: Node): string {
-  if (node instanceof Element && node.classList.contains("visually-hidden")) return "";
-  if (node instanceof Element && node.classList.contains("shown-text"))
-    return node.getAttribute("data-text") ?? "";
   if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? "";
   return [...node.childNodes].map(shown).join("");
 }
@@ -320,7 +319,7 @@ describe("TaskRow", () => {
     expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual(["true", null, null]);
     // The count reads as words and still shows as digits and a slash.
     const count = $$(".task-row__count")[0]!;
-    expect(spoken(count)).toBe("1 of 2 pomodoros");
+    expect(spoken(count.parentElement!)).toBe("1 of 2 pomodoros");
     expect(shown(count)).toBe("1/2");
 
     await click($$(".task-row__spacer")[1]!);
@@ -578,7 +577,7 @@ describe("TasksSummary", () => {
       tasks: [task("a", "Alpha", 1, { isCompleted: true }), task("b", "Beta", 3)],
     });
     const count = app.counter.get().pomodoroCount;
-    expect(shown($(".tasks-summary"))).toBe(`Pomos: ${count} / 4Finish At: 11:40`);
+    expect(shown($(".tasks-summary"))).toBe(`Pomos: ${count} / 4 Finish At: 11:40`);
     // Read as one sentence, not as the spans run together ("4Finish At:").
     expect(spoken($(".tasks-summary"))).toBe(`Pomodoro ${count} of 4 planned, finish at 11:40`);
 

@@ -1,6 +1,6 @@
 import { useApp, useSelected } from "../hooks";
 import { replacedText } from "../widgets/replaced-text";
-import { ShownText } from "../widgets/ShownText";
+import { SpokenAs } from "../widgets/SpokenAs";
 import { useWallMinute } from "../widgets/wall-minute";
 import { finishTime } from "./finish-time";
 import "./TasksSummary.css";
@@ -25,14 +25,17 @@ export function TasksSummary() {
   const finish = finishTime(app.ports.clock.wallTime(), pomodoroMinutes, total);
   return (
     <div class="tasks-summary">
-      {/* The spans run together when read ("2Finish At:"): one sentence takes their place. */}
-      <span class="visually-hidden">{replacedText(summaryText(count, total, finish))}</span>
-      <ShownText class="tasks-summary__label" text="Pomos:" />
-      <ShownText class="tasks-summary__value tasks-summary__count" text={` ${count} `} />
-      <ShownText class="tasks-summary__slash" text="/" />
-      <ShownText class="tasks-summary__value tasks-summary__total" text={` ${total}`} />
-      <ShownText class="tasks-summary__label tasks-summary__label--finish" text="Finish At:" />
-      <ShownText class="tasks-summary__value tasks-summary__finish" text={` ${finish}`} />
+      {/* The spans would run together when read ("2Finish At:"): one sentence takes their place. */}
+      <SpokenAs sentence={summaryText(count, total, finish)}>
+        <span class="tasks-summary__label">Pomos:</span>
+        <span class="tasks-summary__value tasks-summary__count">{replacedText(` ${count} `)}</span>
+        <span class="tasks-summary__slash">/</span>
+        <span class="tasks-summary__value tasks-summary__total">{replacedText(` ${total}`)}</span>
+        {/* A copy keeps the words apart; the gap itself is the label's margin. */}
+        <span class="tasks-summary__gap"> </span>
+        <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>
+        <span class="tasks-summary__value tasks-summary__finish">{replacedText(` ${finish}`)}</span>
+      </SpokenAs>
     </div>
   );
 }

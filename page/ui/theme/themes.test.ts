@@ -52,7 +52,7 @@ describe("themes", () => {
     });
     // The body, the overlay, the three looks of the task options button, the play
     // button and its hover, the tiles, and the time fields with their hover; the
-    // report's button hover and its export button with its hover.
+    // corner menu button under the pointer and open, and the report's export button.
     expect(uses).toHaveLength(13);
     for (const mode of ["Short Break", "Long Break"] as const) {
       // The value each colour has in this break; every use of it must agree.

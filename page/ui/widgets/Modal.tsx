@@ -3,6 +3,7 @@ import { createPortal } from "preact/compat";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
 import { useHydrated } from "./hydrated";
+import { cycleTab } from "./tab-cycle";
 import "./widgets.css";
 
 /** On the root element while a modal is open: the page behind it is blurred. */
@@ -83,6 +84,8 @@ export function Modal(props: ModalProps) {
       aria-modal="true"
       aria-labelledby={props.labelledBy}
       onKeyDown={(event) => {
+        // Tab cycles within the dialog and never leaves the page.
+        if (dialogRef.current) cycleTab(event, dialogRef.current);
         if (event.key !== "Escape") return;
         // Handled here so the platform's own close never runs.
         event.preventDefault();

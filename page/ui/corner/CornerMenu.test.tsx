@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { createApp } from "../../app";
 import { createFakePorts, type FakePorts } from "../../platform/fakes";
 import { AppContext } from "../hooks";
-import { ReportButton } from "./ReportButton";
+import { CornerMenu } from "./CornerMenu";
 
 const NOW = Date.UTC(2026, 2, 4, 13, 0); // a Wednesday
 let host: HTMLElement;
@@ -26,7 +26,7 @@ async function mount() {
   act(() =>
     render(
       <AppContext.Provider value={app}>
-        <ReportButton />
+        <CornerMenu />
       </AppContext.Provider>,
       host,
     ),
@@ -34,7 +34,21 @@ async function mount() {
   await settle();
 }
 
-const button = () => document.querySelector<HTMLButtonElement>(".report-button")!;
+const button = () => document.querySelector<HTMLButtonElement>(".corner-menu__button")!;
+const items = () => [...document.querySelectorAll<HTMLElement>(".corner-menu [role=menuitem]")];
+const menuShown = () => document.querySelector(".corner-menu [role=menu]") !== null;
+const key = (target: Element, name: string) =>
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true }));
+  });
+/** Opens the report as the pointer does: the menu button, then its entry. */
+function openReport() {
+  act(() => {
+    button().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 }));
+  });
+  expect(items().map((item) => item.textContent)).toEqual(["Focus report"]);
+  act(() => items()[0]!.click());
+}
 const dialog = () => document.getElementById("reportModal") as HTMLDialogElement | null;
 const figure = (section: string, name: string) =>
   document.querySelector(`#${section} [data-figure="${name}"]`)?.textContent;
@@ -42,6 +56,48 @@ const figure = (section: string, name: string) =>
 afterEach(() => {
   act(() => render(null, host));
   host.remove();
+});
+
+describe("corner menu", () => {
+  it("opens from the keyboard on its first item, moves with the arrows and gives the focus back on Escape", async () => {
+    await mount();
+    expect(button().getAttribute("aria-expanded")).toBe("false");
+    // Enter and Space click the button with no pointer (detail 0).
+    act(() => button().click());
+    expect(menuShown()).toBe(true);
+    expect(button().getAttribute("aria-expanded")).toBe("true");
+    expect(document.activeElement).toBe(items()[0]);
+    key(document.activeElement!, "ArrowDown");
+    expect(document.activeElement).toBe(items()[0]);
+    key(document.activeElement!, "Escape");
+    expect(menuShown()).toBe(false);
+    expect(document.activeElement).toBe(button());
+
+    // From the pointer the menu opens without choosing for the user; a press outside closes it.
+    act(() => {
+      button().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 }));
+    });
+    expect(menuShown()).toBe(true);
+    expect(document.activeElement).not.toBe(items()[0]);
+    act(() => {
+      document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
+    });
+    expect(menuShown()).toBe(false);
+  });
+
+  it("opens the report from its entry with Enter, and the report gives the focus back to the menu button", async () => {
+    await mount();
+    act(() => button().click());
+    key(items()[0]!, "Enter");
+    await settle();
+    expect(dialog()!.open).toBe(true);
+    expect(menuShown()).toBe(false);
+    act(() => {
+      dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    expect(dialog()!.open).toBe(false);
+    expect(document.activeElement).toBe(button());
+  });
 });
 
 describe("report", () => {
@@ -58,11 +114,10 @@ describe("report", () => {
       taskId: "t1",
       taskName: "Read <b>chapter</b>",
     });
-    expect(button().getAttribute("aria-label")).toBe("Focus report");
     expect(dialog()).toBeNull();
     expect(ports.history.reads).toHaveLength(0);
 
-    act(() => button().click());
+    openReport();
     await settle();
     expect(dialog()!.open).toBe(true);
     expect(document.activeElement?.getAttribute("aria-label")).toBe("Close");
@@ -87,7 +142,7 @@ describe("report", () => {
   it("tells the notice once, and why a read or an export failed", async () => {
     await mount();
     ports.history.notice = "The history file was damaged. It was kept as x.";
-    act(() => button().click());
+    openReport();
     await settle();
     expect(document.querySelector(".report-notice")!.textContent).toContain("damaged");
 
@@ -102,7 +157,7 @@ describe("report", () => {
     act(() => {
       dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
     });
-    act(() => button().click());
+    openReport();
     await settle();
     expect(document.querySelector(".report-notice")).toBeNull();
     expect(document.querySelector(".report-status--failed[role=alert]")!.textContent).toBe(
