@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         auto recent = fresh.periods_between(from, now + 1);
         if (!recent)
             return 1;
-        first_answer = periods_json(*recent, std::nullopt);
+        first_answer = json_text(periods_json(*recent, 0, std::nullopt));
         rows = recent->size();
         recents.push_back(ms_since(start));
         for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms) {
