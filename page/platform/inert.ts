@@ -36,6 +36,7 @@ export function createInertPorts(): Ports {
       record: () => Promise.resolve(),
       read: () => Promise.resolve({ periods: [], notice: null }),
       focusEnds: () => Promise.resolve([]),
+      acknowledgeNotice: () => Promise.resolve(),
       exportCsv: () => Promise.resolve({ saved: null }),
     },
   };

@@ -32,8 +32,9 @@ export function ReportDialog({ open, onClose }: ReportDialogProps) {
   );
 }
 
-type Loading =
-  { state: "loading" } | { state: "ready"; loaded: LoadedReport } | { state: "failed"; reason: string };
+/** What the report shows: the history, and the reasons of periods the host refused since it last showed. */
+type Shown = LoadedReport & { refusals: string[] };
+type Loading = { state: "loading" } | { state: "ready"; loaded: Shown } | { state: "failed"; reason: string };
 
 /** Mounted at every opening: the history is read then, and never while closed. */
 function ReportContent(props: { onClose(): void; closeButton: { current: HTMLButtonElement | null } }) {
@@ -49,7 +50,9 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
       .retry()
       .then(() => loadReport(app.ports.history, app.ports.wallClock))
       .then(
-        (loaded) => current && setLoading({ state: "ready", loaded }),
+        (loaded) =>
+          current &&
+          setLoading({ state: "ready", loaded: { ...loaded, refusals: app.history.takeRefusals() } }),
         (error: unknown) => current && setLoading({ state: "failed", reason: reasonOf(error) }),
       );
     return () => {
@@ -115,8 +118,14 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
   );
 }
 
-function ReportBody({ loaded }: { loaded: LoadedReport }) {
-  const { report, notice } = loaded;
+function ReportBody({ loaded }: { loaded: Shown }) {
+  const app = useApp();
+  const { report, notice, refusals } = loaded;
+  // Shown now: the host may forget the notice (it keeps it until told, so a report
+  // closed before it showed loses nothing).
+  useEffect(() => {
+    if (notice !== null) app.ports.history.acknowledgeNotice().catch(() => {});
+  }, [app, notice]);
   return (
     <>
       {notice !== null && (
@@ -124,6 +133,11 @@ function ReportBody({ loaded }: { loaded: LoadedReport }) {
           {notice}
         </p>
       )}
+      {refusals.map((reason, index) => (
+        <p key={index} class="report-notice" role="alert">
+          A period could not be kept in the history: {reason}
+        </p>
+      ))}
       <div class="report-summaries">
         <Summary id="report-today" title="Today" totals={report.today} />
         <Summary id="report-week" title="This week" totals={report.week} />
