@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -46,8 +47,8 @@ std::string key_of(std::uint64_t n)
 
 class NoDialog final : public SaveDialog {
 public:
-    void choose(const std::string&, std::function<void(std::optional<std::filesystem::path>)> chosen)
-        override
+    void choose(const std::string&,
+        std::function<void(std::optional<std::filesystem::path>)> chosen) override
     {
         chosen(std::nullopt);
     }
@@ -69,8 +70,7 @@ struct AnswerCosts {
     {
         std::printf("%s: %zu answers for %zu reads, per answer median %.2f ms, max %.1f ms, "
                     "largest script %zu bytes\n",
-            what, ms.size(), calls, median(ms), *std::max_element(ms.begin(), ms.end()),
-            max_bytes);
+            what, ms.size(), calls, median(ms), *std::max_element(ms.begin(), ms.end()), max_bytes);
     }
 };
 
@@ -195,8 +195,7 @@ int main(int argc, char** argv)
         for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms)
             costs.add(answer_all(service, ReadFocusEnds { to - 364 * day_ms, to }));
         opens.push_back(ms_since(start));
-        if (round > 0) // the first round pays for the file's first reads
-            open_costs.add(costs);
+        open_costs.add(costs);
     }
     std::printf("report read, 12 weeks (%zu bytes of script in the first answer), store opened: "
                 "median %.1f ms\n",
@@ -211,26 +210,30 @@ int main(int argc, char** argv)
         auto long_file = folder / (distinct ? "long-distinct.sqlite3" : "long-one.sqlite3");
         for (const char* suffix : { "", "-wal", "-shm" })
             std::filesystem::remove(long_file.string() + suffix);
-        HistoryStore long_store(long_file);
         std::string name;
         for (std::size_t i = 0; i * 2 < max_task_name_bytes; ++i)
             name += "\xC3\xA9";
         const int count = distinct ? 1344 : 6400;
         const std::int64_t first = now - 84 * day_ms;
-        for (int i = 0; i < count; ++i) {
-            PeriodRecord period;
-            period.key = key_of(1'000'000 + static_cast<std::uint64_t>(i));
-            period.started_at_ms = first + static_cast<std::int64_t>(i) * (84 * day_ms / count);
-            period.ended_at_ms = period.started_at_ms + 60'000;
-            period.planned_seconds = 1500;
-            period.counted_seconds = 60;
-            period.task_id = distinct ? "task-" + std::to_string(i) : "task";
-            period.task_name = name;
-            if (!long_store.append(period))
-                return 1;
+        {
+            HistoryStore long_store(long_file);
+            for (int i = 0; i < count; ++i) {
+                PeriodRecord period;
+                period.key = key_of(1'000'000 + static_cast<std::uint64_t>(i));
+                period.started_at_ms = first + static_cast<std::int64_t>(i) * (84 * day_ms / count);
+                period.ended_at_ms = period.started_at_ms + 60'000;
+                period.planned_seconds = 1500;
+                period.counted_seconds = 60;
+                period.task_id = distinct ? "task-" + std::to_string(i) : "task";
+                period.task_name = name;
+                if (!long_store.append(period))
+                    return 1;
+            }
         }
+        // As the report is opened: by a program that has just started, the file new to it.
         AnswerCosts costs;
         for (int round = 0; round < 5; ++round) {
+            HistoryStore long_store(long_file);
             NoDialog dialog;
             HistoryService service(long_store, dialog);
             costs.add(answer_all(service, ReadPeriods { first - day_ms, now + 1 }));

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bridge.hpp"
 
-#include "platform/bridge_scripts.hpp"
-
 #include "fokusari/core/app_origin.hpp"
+#include "platform/bridge_scripts.hpp"
 
 #include <iostream>
 

@@ -88,7 +88,8 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
         auto error = integer_field(envelope, "error", 0, max_id);
         if (!callback || !error || *callback == *error)
             return std::unexpected("invalid callback ids");
-        CallbackIds ids { static_cast<std::uint32_t>(*callback), static_cast<std::uint32_t>(*error) };
+        CallbackIds ids { static_cast<std::uint32_t>(*callback),
+            static_cast<std::uint32_t>(*error) };
         auto module = envelope.find("module");
         if (module != envelope.end() && module->is_string() && *module == "History") {
             auto message = envelope.find("message");

@@ -133,8 +133,11 @@ namespace {
 
         const std::pair<std::string, BridgeReply> cases[] = {
             { invoke("History", R"({"cmd":"read","from":0,"to":10})"),
-                { 11, nlohmann::json::parse(R"({"next":null,"notice":null,"periods":[],"tasks":[]})") } },
-            { invoke("History", R"({"cmd":"export"})"), { 11, nlohmann::json::parse(R"({"saved":null})") } },
+                { 11,
+                    nlohmann::json::parse(
+                        R"({"next":null,"notice":null,"periods":[],"tasks":[]})") } },
+            { invoke("History", R"({"cmd":"export"})"),
+                { 11, nlohmann::json::parse(R"({"saved":null})") } },
             { invoke("History", R"({"cmd":"read","from":10,"to":0})"),
                 { 22, refusal("invalid `to`: before `from`") } },
             { invoke("History", R"({"cmd":"drop table"})"),

@@ -92,7 +92,8 @@ namespace {
             std::optional<HistoryAnswer> answer;
             service->answer(request, [&](HistoryAnswer a) { answer = std::move(a); });
             EXPECT_TRUE(answer.has_value()) << "no answer yet";
-            return answer.value_or(std::unexpected(HistoryError { HistoryError::Kind::Failed, "no answer" }));
+            return answer.value_or(
+                std::unexpected(HistoryError { HistoryError::Kind::Failed, "no answer" }));
         }
 
         fs::path folder;

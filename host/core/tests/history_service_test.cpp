@@ -38,8 +38,9 @@ namespace {
             EXPECT_FALSE(answer["periods"].empty());
             std::set<std::pair<std::string, std::string>> sent;
             for (const auto& task : answer["tasks"])
-                EXPECT_TRUE(sent.insert({ task["id"].get<std::string>(), task["name"].get<std::string>() })
-                                .second)
+                EXPECT_TRUE(
+                    sent.insert({ task["id"].get<std::string>(), task["name"].get<std::string>() })
+                        .second)
                     << "a task twice";
             for (const auto& row : answer["periods"]) {
                 std::string name = row["task"].is_null()
@@ -76,8 +77,8 @@ namespace {
                 [&](int n) { return period(n, "t" + std::to_string(n), longest); }, 4 },
             { "accented names, each its own task", 100,
                 [&](int n) { return period(n, "t" + std::to_string(n), accented); }, 5 },
-            { "one long name many times", 3000,
-                [&](int n) { return period(n, "t", accented); }, 1 },
+            { "one long name many times", 3000, [&](int n) { return period(n, "t", accented); },
+                1 },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
