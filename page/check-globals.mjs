@@ -143,7 +143,11 @@ const problems = program
 
 if (problems.length > 0) {
   console.error(problems.join("\n"));
-  console.error(`\n${problems.length} use(s) of a host global outside the real adapters (see page/README.md).`);
+  console.error(
+    `\n${problems.length} use(s) of a host global outside the real adapters (see page/README.md).`,
+  );
   process.exit(1);
 }
-console.log("no host global outside the real adapters and the views; views use the ports for time and storage");
+console.log(
+  "no host global outside the real adapters and the views; views use the ports for time and storage",
+);
