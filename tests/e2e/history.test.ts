@@ -138,7 +138,7 @@ describe("history under hostile and unlucky names", () => {
   const readAll = (driver: WebDriver) =>
     pageEval<{ periods: { mode: string; task: number | null }[]; tasks: { name: string }[] }>(
       driver,
-      `return await fokusariHistory.call({ cmd: "read", from: 0, to: Date.now() + 1 });`,
+      `return await fokusariHistory.call({ cmd: "read", from: Date.now() - 86400000, to: Date.now() + 1 });`,
     );
 
   /** Runs the shown period for a second or two, pauses it and skips it: a short period that is written. */
