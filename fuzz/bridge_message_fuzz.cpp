@@ -104,6 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!call->call)
             require(delivered[0].function == call->ids.error);
         check_script(delivered[0]);
+        // Every refusal says whether the message itself was refused (never to be resent).
+        if (delivered[0].function == call->ids.error) {
+            const auto& refusal = delivered[0].argument;
+            require(
+                refusal.is_object() && refusal.contains("refused") && refusal.contains("reason"));
+            require(refusal["refused"].is_boolean() && refusal["reason"].is_string());
+            if (!call->call)
+                require(refusal["refused"].get<bool>());
+        }
         if (const auto* record = call->call ? std::get_if<RecordPeriod>(&*call->call) : nullptr) {
             auto read = fuzz_store().periods_between(
                 record->period.started_at_ms, record->period.ended_at_ms + 1);
