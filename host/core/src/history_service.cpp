@@ -140,15 +140,25 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
 
 HistoryAnswer HistoryService::read(const ReadPeriods& read)
 {
-    auto periods = m_store.periods_between(read.from_ms, read.to_ms);
-    if (!periods)
-        return std::unexpected(failed(periods.error()));
+    bool continues = read.skip > 0 && m_snapshot && m_snapshot->from_ms == read.from_ms
+        && m_snapshot->to_ms == read.to_ms;
+    if (!continues) {
+        auto periods = m_store.periods_between(read.from_ms, read.to_ms);
+        if (!periods) {
+            m_snapshot.reset();
+            return std::unexpected(failed(periods.error()));
+        }
+        m_snapshot = ReadSnapshot { read.from_ms, read.to_ms, std::move(*periods) };
+    }
     if (!m_notice) {
         auto taken = m_store.take_notice();
         if (taken && *taken)
             m_notice = std::move(**taken);
     }
-    return periods_json(*periods, read.skip, m_notice);
+    auto answer = periods_json(m_snapshot->periods, read.skip, m_notice);
+    if (answer["next"].is_null())
+        m_snapshot.reset();
+    return answer;
 }
 
 HistoryAnswer HistoryService::focus_ends(const ReadFocusEnds& read)

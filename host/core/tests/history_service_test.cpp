@@ -12,7 +12,9 @@ namespace {
     PeriodRecord period(int n, std::string task_id, std::string task_name)
     {
         PeriodRecord p;
-        p.key = std::string(16, static_cast<char>(n));
+        p.key = std::string(16, '\x5a');
+        for (std::size_t i = 0; i < 4; ++i)
+            p.key[i] = static_cast<char>(n >> (8 * i));
         p.started_at_ms = 1'000'000LL * n;
         p.ended_at_ms = p.started_at_ms + 1'500'000;
         p.planned_seconds = 1500;
@@ -108,6 +110,42 @@ namespace {
         auto past = periods_json(periods, 9, std::nullopt);
         EXPECT_TRUE(past["periods"].empty());
         EXPECT_TRUE(past["next"].is_null());
+    }
+
+    class NoDialog final : public SaveDialog {
+    public:
+        void choose(const std::string&,
+            std::function<void(std::optional<std::filesystem::path>)> chosen) override
+        {
+            chosen(std::nullopt);
+        }
+    };
+
+    // The pages of one read come from one query: a period written between them (here
+    // one that sorts first) must not shift a row into the next page twice.
+    TEST(HistoryAnswer, ThePagesOfOneReadAreOneSnapshot)
+    {
+        HistoryStore store(":memory:");
+        NoDialog dialog;
+        HistoryService service(store, dialog);
+        auto count = static_cast<int>(max_answer_rows) + 1;
+        for (int n = 1; n <= count; ++n)
+            ASSERT_TRUE(store.append(period(n + 10, "t", "Write")).has_value());
+        auto ask = [&](std::size_t skip) {
+            json got;
+            service.answer(ReadPeriods { 0, 1'000'000'000'000, skip },
+                [&](HistoryAnswer answer) { got = answer.value(); });
+            return got;
+        };
+        auto first = ask(0);
+        ASSERT_EQ(first["next"], max_answer_rows);
+        ASSERT_TRUE(store.append(period(1, "t", "Write")).has_value());
+        auto second = ask(first["next"].get<std::size_t>());
+        ASSERT_EQ(second["periods"].size(), 1u);
+        EXPECT_EQ(second["periods"][0]["startedAt"], 1'000'000LL * (count + 10));
+        EXPECT_TRUE(second["next"].is_null());
+        // A new read sees the period written meanwhile.
+        EXPECT_EQ(ask(0)["periods"][0]["startedAt"], 1'000'000LL);
     }
 
 } // namespace

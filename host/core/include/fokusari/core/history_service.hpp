@@ -71,6 +71,14 @@ private:
     SaveDialog& m_dialog;
     Clock m_clock;
     bool m_exporting = false;
+    // The rows of the read being answered in pages: the later pages come from this one
+    // query, so a period written meanwhile shifts no row, and the query runs once.
+    struct ReadSnapshot {
+        std::int64_t from_ms = 0;
+        std::int64_t to_ms = 0;
+        std::vector<PeriodRecord> periods;
+    };
+    std::optional<ReadSnapshot> m_snapshot;
     // The damage notice, taken from the store by a read and repeated in every read's
     // answer until the page says it was shown: an answer lost on the way (a reload)
     // must not lose the notice with it.
