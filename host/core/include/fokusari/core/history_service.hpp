@@ -10,11 +10,13 @@
 #include "fokusari/core/history_message.hpp"
 #include "fokusari/core/history_store.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fokusari::core {
 
