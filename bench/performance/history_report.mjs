@@ -63,6 +63,7 @@ globalThis.fokusariHistory = {
         periods: years.filter((p) => p.endedAt > from && p.startedAt < to),
         tasks: [{ id: "t", name: "Task" }],
         notice: null,
+        noticeId: null,
         next: null,
       }),
     );

@@ -348,7 +348,11 @@ export function createFakeHistory(): FakeHistory {
       const periods = [...history.stored, ...history.recorded.map(({ key: _key, ...entry }) => entry)]
         .filter((period) => period.endedAt > from && period.startedAt < to)
         .sort((a, b) => a.endedAt - b.endedAt);
-      return Promise.resolve({ periods, notice: history.notice });
+      return Promise.resolve({
+        periods,
+        notice: history.notice,
+        noticeId: history.notice === null ? null : 1,
+      });
     },
     async focusEnds(from, to) {
       const { periods } = await history.read(from, to);
@@ -358,9 +362,9 @@ export function createFakeHistory(): FakeHistory {
         )
         .map((p) => p.endedAt);
     },
-    acknowledgeNotice() {
+    acknowledgeNotice(noticeId) {
       if (history.failure !== null) return Promise.reject(new HistoryError(history.failure, false));
-      history.notice = null;
+      if (noticeId === 1) history.notice = null;
       return Promise.resolve();
     },
     exportCsv() {

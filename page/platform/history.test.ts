@@ -45,11 +45,17 @@ describe("browser history", () => {
             notice: "moved",
             next: 2,
           }
-        : { periods: [row(3, 0)], tasks: [{ id: "a", name: "Write" }], notice: "moved", next: null },
+        : {
+            periods: [row(3, 0)],
+            tasks: [{ id: "a", name: "Write" }],
+            notice: "moved",
+            noticeId: 7,
+            next: null,
+          },
     );
     const read = await createBrowserHistory().read(0, 10);
     expect(sent.map((message) => message.skip)).toEqual([0, 2]);
-    expect(read.notice).toBe("moved");
+    expect(read).toMatchObject({ notice: "moved", noticeId: 7 });
     expect(read.periods.map((p) => [p.startedAt, p.taskId, p.taskName])).toEqual([
       [1, "a", "Write"],
       [2, "", ""],

@@ -69,16 +69,18 @@ interface PeriodsAnswer {
   periods: Row[];
   tasks: { id: string; name: string }[];
   notice: string | null;
+  noticeId: number | null;
   next: number | null;
 }
 
 async function read(from: number, to: number): Promise<HistoryRead> {
   const periods: PeriodEntry[] = [];
   let notice: string | null = null;
+  let noticeId: number | null = null;
   let skip: number | null = 0;
   while (skip !== null) {
     const answer = (await call({ cmd: "read", from, to, skip })) as PeriodsAnswer;
-    notice ??= answer.notice;
+    if (notice === null) ({ notice, noticeId } = answer);
     for (const { task, ...row } of answer.periods) {
       const named = task === null ? undefined : answer.tasks[task];
       periods.push({ ...row, taskId: named?.id ?? "", taskName: named?.name ?? "" });
@@ -86,7 +88,7 @@ async function read(from: number, to: number): Promise<HistoryRead> {
     // Stops on an answer that adds nothing, whatever `next` says.
     skip = answer.periods.length > 0 ? answer.next : null;
   }
-  return { periods, notice };
+  return { periods, notice, noticeId };
 }
 
 async function focusEnds(from: number, to: number): Promise<number[]> {
@@ -110,8 +112,8 @@ export function createBrowserHistory(): HistoryPort {
     },
     read,
     focusEnds,
-    acknowledgeNotice: async () => {
-      await call({ cmd: "acknowledge" });
+    acknowledgeNotice: async (noticeId) => {
+      await call({ cmd: "acknowledge", notice: noticeId });
     },
     exportCsv: async () => (await call({ cmd: "export" }, null)) as { saved: string | null },
   };

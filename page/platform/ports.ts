@@ -110,6 +110,8 @@ export interface HistoryRead {
   periods: PeriodEntry[];
   /** Something the user must be told (the history file was damaged), or null; given until acknowledged. */
   notice: string | null;
+  /** What `acknowledgeNotice` gives back once the notice was shown; null with no notice. */
+  noticeId: number | null;
 }
 
 /**
@@ -134,8 +136,8 @@ export interface HistoryPort {
   read(fromMs: number, toMs: number): Promise<HistoryRead>;
   /** End instants of the finished focus periods that end in [from, to): what a long streak needs. */
   focusEnds(fromMs: number, toMs: number): Promise<number[]>;
-  /** The notice of the last read was shown: the host need not keep it any longer. */
-  acknowledgeNotice(): Promise<void>;
+  /** The notice with this id was shown: the host need not keep it any longer. */
+  acknowledgeNotice(noticeId: number): Promise<void>;
   /** Asks the user for a file and writes the whole history there as CSV; null when cancelled. */
   exportCsv(): Promise<{ saved: string | null }>;
 }

@@ -4,6 +4,7 @@
 #include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/hex_digit.hpp"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace fokusari::core {
@@ -169,8 +170,12 @@ std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann
             return ReadFocusEnds { *from, *to, static_cast<std::size_t>(skip) };
         return ReadPeriods { *from, *to, static_cast<std::size_t>(skip) };
     }
-    if (*cmd == "acknowledge")
-        return AcknowledgeNotice {};
+    if (*cmd == "acknowledge") {
+        auto id = integer_field(message, "notice", 0, std::numeric_limits<std::int64_t>::max());
+        if (!id)
+            return std::unexpected(id.error());
+        return AcknowledgeNotice { *id };
+    }
     if (*cmd == "export")
         return ExportHistory {};
     return std::unexpected("unknown command of module History");

@@ -60,7 +60,7 @@ json history_error_json(const HistoryError& error)
 }
 
 json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
-    const std::optional<std::string>& notice)
+    const std::optional<NoticeForPage>& notice)
 {
     json rows = json::array();
     json tasks = json::array();
@@ -103,7 +103,8 @@ json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
     return {
         { "periods", std::move(rows) },
         { "tasks", std::move(tasks) },
-        { "notice", notice ? json(*notice) : json(nullptr) },
+        { "notice", notice ? json(notice->text) : json(nullptr) },
+        { "noticeId", notice ? json(notice->id) : json(nullptr) },
         { "next", next < periods.size() ? json(next) : json(nullptr) },
     };
 }
@@ -130,8 +131,10 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
         reply(focus_ends(*ends));
         return;
     }
-    if (std::holds_alternative<AcknowledgeNotice>(request)) {
-        m_notice.reset();
+    if (auto* shown = std::get_if<AcknowledgeNotice>(&request)) {
+        // An id that is gone already (acknowledged twice) is no error.
+        if (m_notice && m_notice->id == shown->id)
+            m_notice.reset();
         reply(true);
         return;
     }
@@ -153,7 +156,7 @@ HistoryAnswer HistoryService::read(const ReadPeriods& read)
     if (!m_notice) {
         auto taken = m_store.take_notice();
         if (taken && *taken)
-            m_notice = std::move(**taken);
+            m_notice = NoticeForPage { ++m_notice_ids, std::move(**taken) };
     }
     auto answer = periods_json(m_snapshot->periods, read.skip, m_notice);
     if (answer["next"].is_null())

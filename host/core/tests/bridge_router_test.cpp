@@ -135,7 +135,7 @@ namespace {
             { invoke("History", R"({"cmd":"read","from":0,"to":10})"),
                 { 11,
                     nlohmann::json::parse(
-                        R"({"next":null,"notice":null,"periods":[],"tasks":[]})") } },
+                        R"({"next":null,"notice":null,"noticeId":null,"periods":[],"tasks":[]})") } },
             { invoke("History", R"({"cmd":"export"})"),
                 { 11, nlohmann::json::parse(R"({"saved":null})") } },
             { invoke("History", R"({"cmd":"read","from":10,"to":0})"),

@@ -173,7 +173,11 @@ namespace {
 
         auto lost = ask(ReadPeriods { 0, 1 }).value();
         EXPECT_EQ(lost["notice"], first["notice"]);
-        ASSERT_TRUE(ask(AcknowledgeNotice {}).has_value());
+        // Another id (an older notice, acknowledged twice) leaves this one in place.
+        ASSERT_TRUE(
+            ask(AcknowledgeNotice { first["noticeId"].get<std::int64_t>() + 1 }).has_value());
+        EXPECT_EQ(ask(ReadPeriods { 0, 1 }).value()["notice"], first["notice"]);
+        ASSERT_TRUE(ask(AcknowledgeNotice { first["noticeId"].get<std::int64_t>() }).has_value());
         EXPECT_TRUE(ask(ReadPeriods { 0, 1 }).value()["notice"].is_null());
     }
 

@@ -120,12 +120,12 @@ function ReportContent(props: { onClose(): void; closeButton: { current: HTMLBut
 
 function ReportBody({ loaded }: { loaded: Shown }) {
   const app = useApp();
-  const { report, notice, refusals } = loaded;
+  const { report, notice, noticeId, refusals } = loaded;
   // Shown now: the host may forget the notice (it keeps it until told, so a report
   // closed before it showed loses nothing).
   useEffect(() => {
-    if (notice !== null) app.ports.history.acknowledgeNotice().catch(() => {});
-  }, [app, notice]);
+    if (noticeId !== null) app.ports.history.acknowledgeNotice(noticeId).catch(() => {});
+  }, [app, noticeId]);
   return (
     <>
       {notice !== null && (

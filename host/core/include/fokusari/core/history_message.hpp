@@ -48,8 +48,11 @@ struct ReadFocusEnds {
 
 struct ExportHistory { };
 
-// The page showed the notice of its last read: it need not be kept any longer.
-struct AcknowledgeNotice { };
+// The page showed the notice with this id (given with it in a read's answer): it need
+// not be kept any longer.
+struct AcknowledgeNotice {
+    std::int64_t id = 0;
+};
 
 using HistoryRequest
     = std::variant<RecordPeriod, ReadPeriods, ReadFocusEnds, ExportHistory, AcknowledgeNotice>;

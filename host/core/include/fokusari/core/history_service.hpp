@@ -54,6 +54,12 @@ inline constexpr std::size_t max_answer_rows = 4000;
 inline constexpr std::size_t max_answer_bytes = 1024 * 1024;
 inline constexpr std::size_t max_answer_ends = 50000;
 
+// A notice as a read's answer carries it: the page gives the id back once it showed it.
+struct NoticeForPage {
+    std::int64_t id = 0;
+    std::string text;
+};
+
 class HistoryService {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -84,13 +90,15 @@ private:
     // The damage notice, taken from the store by a read and repeated in every read's
     // answer until the page says it was shown: an answer lost on the way (a reload)
     // must not lose the notice with it.
-    std::optional<std::string> m_notice;
+    std::optional<NoticeForPage> m_notice;
+    std::int64_t m_notice_ids = 0;
 };
 
 // The answer to a read of `periods` from row `skip` on: {"periods":[...],
-// "tasks":[{"id","name"}...],"notice":text|null,"next":row|null}. Each task (id and
-// name) is sent once and named by its index in "tasks"; "next" is where to ask again.
+// "tasks":[{"id","name"}...],"notice":text|null,"noticeId":id|null,"next":row|null}.
+// Each task (id and name) is sent once and named by its index in "tasks"; "next" is
+// where to ask again.
 nlohmann::json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
-    const std::optional<std::string>& notice);
+    const std::optional<NoticeForPage>& notice);
 
 } // namespace fokusari::core
