@@ -43,6 +43,7 @@ describe("browser history", () => {
             periods: [row(1, 0), row(2, null)],
             tasks: [{ id: "a", name: "Write" }],
             notice: "moved",
+            noticeId: 7,
             next: 2,
           }
         : {
