@@ -57,7 +57,8 @@ module.exports = {
       severity: "error",
       comment: "Only main.tsx wires the real adapters; everything else takes ports.",
       from: { path: "^page/", pathNot: `${testSupport}|^page/main\\.tsx$|^page/platform/` },
-      to: { path: "^page/platform/(browser|audio|notifications)\\.ts$" },
+      // The modules that touch browser globals; page/check-globals.mjs reads this list.
+      to: { path: "^page/platform/(browser|audio|notifications|history)\\.ts$" },
     },
     {
       name: "tests-stay-out",

@@ -53,7 +53,7 @@ void check_script(const BridgeReply& reply)
     std::string script = reply_script(reply);
     for (char c : script)
         require(c >= 0x20 && c < 0x7F);
-    require(nlohmann::json::accept(reply.argument_json));
+    require(nlohmann::json::accept(json_text(reply.argument)));
     std::string name = "window[\"_" + std::to_string(reply.function) + "\"]";
     require(script.find(name) != std::string::npos);
 }
@@ -104,11 +104,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!call->call)
             require(delivered[0].function == call->ids.error);
         check_script(delivered[0]);
+        // Every refusal says whether the message itself was refused (never to be resent).
+        if (delivered[0].function == call->ids.error) {
+            const auto& refusal = delivered[0].argument;
+            require(
+                refusal.is_object() && refusal.contains("refused") && refusal.contains("reason"));
+            require(refusal["refused"].is_boolean() && refusal["reason"].is_string());
+            if (!call->call)
+                require(refusal["refused"].get<bool>());
+        }
         if (const auto* record = call->call ? std::get_if<RecordPeriod>(&*call->call) : nullptr) {
             auto read = fuzz_store().periods_between(
                 record->period.started_at_ms, record->period.ended_at_ms + 1);
             require(read.has_value());
-            require(nlohmann::json::accept(periods_json(*read, std::nullopt)));
+            require(nlohmann::json::accept(json_text(periods_json(*read, 0, std::nullopt))));
         }
     } else if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
         require(call->ids.callback != call->ids.error);

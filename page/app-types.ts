@@ -40,6 +40,8 @@ export interface App {
   readonly history: {
     /** Sends again what the host could not take (read-only folder, full disk). */
     retry(): Promise<void>;
+    /** The reasons of the periods the host refused since the last call; each is given once. */
+    takeRefusals(): string[];
   };
   /**
    * Runs the start pass: every observer registered so far responds once, in slot

@@ -2,19 +2,28 @@
 // page.imports). Import rules are dependency-cruiser's (.dependency-cruiser.cjs); a
 // global is no import, so this asks TypeScript's checker what each name resolves to:
 //
-// - platform/ (the adapters) and main.tsx (which wires them) may use any global;
+// - main.tsx (which wires the adapters) and the real adapters in platform/ may use any
+//   global; the real adapters are the modules that dependency-cruiser's rule
+//   "real-adapters-only-in-main" lets only main.tsx import, and any other module of
+//   platform/ that touches a global is reported, so none escapes that rule;
 // - the views (ui/) may use the DOM, but time, frames, storage, the message box,
 //   sounds and notifications only through their ports;
 // - everything else (runtime/, engine/, tasks/, cues/, app.ts) uses no host global at
 //   all: no browser or Node global, and no clock through Date.
 //
 // Tests and test support are left out. Usage: node page/check-globals.mjs
+import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import ts from "typescript";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const page = path.join(root, "page") + path.sep;
+
+const cruiserRules = createRequire(import.meta.url)(path.join(root, ".dependency-cruiser.cjs")).forbidden;
+const realAdapters = new RegExp(
+  cruiserRules.find((rule) => rule.name === "real-adapters-only-in-main").to.path,
+);
 
 // What a view reaches only through a port.
 const PORTED = new Set([
@@ -44,7 +53,8 @@ function zoneOf(file) {
   ) {
     return "skip";
   }
-  if (relative.startsWith("platform/") || relative === "main.tsx") return "adapter";
+  if (realAdapters.test(`page/${relative}`) || relative === "main.tsx") return "adapter";
+  if (relative.startsWith("platform/")) return "port";
   if (relative.startsWith("ui/")) return "view";
   return "model";
 }
@@ -93,6 +103,8 @@ function problemsIn(checker, source, zone) {
     if (ts.isIdentifier(node) && isReference(node) && isHostGlobal(checker, node)) {
       if (zone === "model")
         report(node, `uses the global ${node.text}; the model reaches the world through ports`);
+      else if (zone === "port")
+        report(node, `uses the global ${node.text}; only the real adapters may (.dependency-cruiser.cjs)`);
       else if (PORTED.has(node.text)) report(node, `uses the global ${node.text}; views use its port`);
     }
     if (
@@ -131,7 +143,11 @@ const problems = program
 
 if (problems.length > 0) {
   console.error(problems.join("\n"));
-  console.error(`\n${problems.length} use(s) of a host global outside platform/ (see page/README.md).`);
+  console.error(
+    `\n${problems.length} use(s) of a host global outside the real adapters (see page/README.md).`,
+  );
   process.exit(1);
 }
-console.log("no host global outside platform/ and the views; views use the ports for time and storage");
+console.log(
+  "no host global outside the real adapters and the views; views use the ports for time and storage",
+);

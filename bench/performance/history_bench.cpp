@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -41,6 +43,63 @@ std::string key_of(std::uint64_t n)
         key[static_cast<std::size_t>(i)] = static_cast<char>(n >> (8 * i));
     key[8] = '\x42';
     return key;
+}
+
+class NoDialog final : public SaveDialog {
+public:
+    void choose(const std::string&,
+        std::function<void(std::optional<std::filesystem::path>)> chosen) override
+    {
+        chosen(std::nullopt);
+    }
+};
+
+// What the bridge answers cost on the main thread, one answer at a time.
+struct AnswerCosts {
+    std::vector<double> ms;
+    std::size_t max_bytes = 0;
+    std::size_t calls = 0; // of the page: one read, however many answers it takes
+
+    void add(const AnswerCosts& other)
+    {
+        ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+        max_bytes = std::max(max_bytes, other.max_bytes);
+        calls += other.calls;
+    }
+    void print(const char* what) const
+    {
+        std::printf("%s: %zu answers for %zu reads, per answer median %.2f ms, max %.1f ms, "
+                    "largest script %zu bytes\n",
+            what, ms.size(), calls, median(ms), *std::max_element(ms.begin(), ms.end()), max_bytes);
+    }
+};
+
+// Every answer of one read, as the page asks again until the host says it has all.
+template <typename Request>
+AnswerCosts answer_all(HistoryService& service, Request request, std::string* first = nullptr)
+{
+    AnswerCosts costs;
+    costs.calls = 1;
+    for (;;) {
+        auto start = Clock::now();
+        nlohmann::json next;
+        std::string script;
+        service.answer(request, [&](HistoryAnswer answer) {
+            if (!answer) {
+                std::fprintf(stderr, "read failed: %s\n", answer.error().reason.c_str());
+                std::exit(1);
+            }
+            next = (*answer)["next"];
+            if (first && first->empty())
+                *first = json_text(*answer); // once, for the page's half of the bench
+            script = reply_script({ 1, std::move(*answer) });
+        });
+        costs.ms.push_back(ms_since(start));
+        costs.max_bytes = std::max(costs.max_bytes, script.size());
+        if (next.is_null())
+            return costs;
+        request.skip = next.get<std::size_t>();
+    }
 }
 
 } // namespace
@@ -117,34 +176,71 @@ int main(int argc, char** argv)
 
     // Opening the report: the 12 weeks, then (every day has a finished focus period, so
     // the streak reaches back ten years) one read per 364 days until the history ends.
+    // Each answer is timed as the main thread makes it: the service's answer and the
+    // script that delivers it.
     std::vector<double> opens;
     std::vector<double> recents;
     std::string first_answer;
-    std::size_t rows = 0;
+    AnswerCosts open_costs;
     for (int round = 0; round < 11; ++round) {
         // A fresh store each round: the first use also opens the file.
         HistoryStore fresh(file);
+        NoDialog dialog;
+        HistoryService service(fresh, dialog);
         auto start = Clock::now();
         std::int64_t from = (now / day_ms - 84) * day_ms;
-        auto recent = fresh.periods_between(from, now + 1);
-        if (!recent)
-            return 1;
-        first_answer = periods_json(*recent, std::nullopt);
-        rows = recent->size();
+        auto recent = answer_all(service, ReadPeriods { from, now + 1 }, &first_answer);
         recents.push_back(ms_since(start));
-        for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms) {
-            auto older = fresh.finished_focus_ends(to - 364 * day_ms, to);
-            if (!older)
-                return 1;
-            (void)nlohmann::json({ { "ends", *older } }).dump();
-        }
+        AnswerCosts costs = recent;
+        for (std::int64_t to = from; to > (first_day - 364) * day_ms; to -= 364 * day_ms)
+            costs.add(answer_all(service, ReadFocusEnds { to - 364 * day_ms, to }));
         opens.push_back(ms_since(start));
+        open_costs.add(costs);
     }
-    std::printf("report read, 12 weeks (%zu periods, %zu bytes of JSON), store opened: "
+    std::printf("report read, 12 weeks (%zu bytes of script in the first answer), store opened: "
                 "median %.1f ms\n",
-        rows, first_answer.size(), median(recents));
+        first_answer.size(), median(recents));
     std::printf(
         "report reads with the streak followed 10 years back: median %.1f ms\n", median(opens));
+    open_costs.print("ordinary ten years");
+
+    // The longest names the page can send (16 KiB of UTF-8, "é" at its worst once escaped
+    // for the script), on twelve weeks of a busy history in a file of their own.
+    for (bool distinct : { false, true }) {
+        auto long_file = folder / (distinct ? "long-distinct.sqlite3" : "long-one.sqlite3");
+        for (const char* suffix : { "", "-wal", "-shm" })
+            std::filesystem::remove(long_file.string() + suffix);
+        std::string name;
+        for (std::size_t i = 0; i * 2 < max_task_name_bytes; ++i)
+            name += "\xC3\xA9";
+        const int count = distinct ? 1344 : 6400;
+        const std::int64_t first = now - 84 * day_ms;
+        {
+            HistoryStore long_store(long_file);
+            for (int i = 0; i < count; ++i) {
+                PeriodRecord period;
+                period.key = key_of(1'000'000 + static_cast<std::uint64_t>(i));
+                period.started_at_ms = first + static_cast<std::int64_t>(i) * (84 * day_ms / count);
+                period.ended_at_ms = period.started_at_ms + 60'000;
+                period.planned_seconds = 1500;
+                period.counted_seconds = 60;
+                period.task_id = distinct ? "task-" + std::to_string(i) : "task";
+                period.task_name = name;
+                if (!long_store.append(period))
+                    return 1;
+            }
+        }
+        // As the report is opened: by a program that has just started, the file new to it.
+        AnswerCosts costs;
+        for (int round = 0; round < 5; ++round) {
+            HistoryStore long_store(long_file);
+            NoDialog dialog;
+            HistoryService service(long_store, dialog);
+            costs.add(answer_all(service, ReadPeriods { first - day_ms, now + 1 }));
+        }
+        costs.print(distinct ? "12 weeks, 1,344 tasks each with a 16 KiB name"
+                             : "12 weeks, 6,400 periods of one task with a 16 KiB name");
+    }
 
     // One day's read, the oldest day and the latest: the index is scanned between the
     // range's bounds only, so an old day costs what a recent one does.

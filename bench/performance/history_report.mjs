@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The page's half of opening the report over ten years of history: the host's answer
-// (written by history_bench) parsed as the bridge delivers it, then the report built
-// from it (day split, weeks, tasks, heat map, streak). The streak's further reads are
-// answered from the same ten years, kept in memory here.
+// (written by history_bench) parsed as the bridge delivers it and joined with its tasks
+// by the page's history adapter, then the report built from it (day split, weeks,
+// tasks, heat map, streak). The streak's further reads are answered from the same ten
+// years, kept in memory here.
 //   node bench/performance/history_report.mjs <answer.json>
 import { readFileSync } from "node:fs";
 
 import * as esbuild from "esbuild";
 
 const answerText = readFileSync(process.argv[2], "utf8");
+const page = new URL("../../page/", import.meta.url).pathname;
 const bundled = await esbuild.build({
-  entryPoints: [new URL("../../page/history/load-report.ts", import.meta.url).pathname],
+  stdin: {
+    contents: `export { loadReport } from "./history/load-report.ts";
+               export { createBrowserHistory } from "./platform/history.ts";`,
+    resolveDir: page,
+  },
   bundle: true,
   format: "esm",
   platform: "node",
   write: false,
 });
-const { loadReport } = await import(
+const { loadReport, createBrowserHistory } = await import(
   "data:text/javascript;base64," + Buffer.from(bundled.outputFiles[0].text).toString("base64")
 );
 
@@ -35,29 +41,35 @@ const yearsText = JSON.stringify({
       plannedSeconds: 1500,
       countedSeconds: 1500,
       outcome: "finished",
-      taskId: "t",
-      taskName: "Task",
+      task: 0,
     };
   }),
-  notice: null,
 });
 const years = JSON.parse(yearsText).periods;
 
-const history = {
-  focusEnds: async (from, to) =>
-    JSON.parse(
-      JSON.stringify({
-        ends: years.filter((p) => p.endedAt >= from && p.endedAt < to).map((p) => p.endedAt),
-      }),
-    ).ends,
-  read: async (from, to) => {
+// The bridge as the page sees it: each answer arrives as text run in the page.
+globalThis.fokusariHistory = {
+  call: async ({ cmd, from, to }) => {
+    if (cmd === "focusEnds")
+      return JSON.parse(
+        JSON.stringify({
+          ends: years.filter((p) => p.endedAt >= from && p.endedAt < to).map((p) => p.endedAt),
+          next: null,
+        }),
+      );
     if (to >= now) return JSON.parse(answerText);
-    // An older read: what the host would send for that span, as text first.
     return JSON.parse(
-      JSON.stringify({ periods: years.filter((p) => p.endedAt > from && p.startedAt < to), notice: null }),
+      JSON.stringify({
+        periods: years.filter((p) => p.endedAt > from && p.startedAt < to),
+        tasks: [{ id: "t", name: "Task" }],
+        notice: null,
+        noticeId: null,
+        next: null,
+      }),
     );
   },
 };
+const history = createBrowserHistory();
 const wallClock = { now: () => now, utcOffsetMinutes: () => -180 };
 
 const times = [];

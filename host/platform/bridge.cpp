@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bridge.hpp"
 
+#include "fokusari/core/app_origin.hpp"
 #include "platform/bridge_scripts.hpp"
 
 #include <iostream>
@@ -14,6 +15,7 @@ Bridge::Bridge(const std::string& origin, core::MessageBox& message_box, core::N
             // An export answers after its dialog, so history answers are delivered, not returned.
             [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } })
     , m_manager(adopt(webkit_user_content_manager_new()))
+    , m_origin(origin)
     , m_allow_pattern(origin + "/*")
 {
     const gchar* const allow_list[] = { m_allow_pattern.c_str(), nullptr };
@@ -69,6 +71,14 @@ void Bridge::on_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 
 void Bridge::handle(const std::string& text)
 {
+    // WebKit injects the bridge only into the app's own documents; should that rule ever
+    // slip (a navigation it misjudges, an engine fault), a page of any other address is
+    // still not heard.
+    const char* sender = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
+    if (!sender || !core::is_app_origin_uri(sender, m_origin)) {
+        std::cerr << "Fokusari: bridge message dropped: the page is not the app's\n";
+        return;
+    }
     auto reply = m_router.route(text);
     if (!reply)
         std::cerr << "Fokusari: bridge message dropped: " << reply.error() << '\n';

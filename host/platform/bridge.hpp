@@ -40,6 +40,7 @@ private:
 
     core::BridgeRouter m_router;
     GObjectPtr<WebKitUserContentManager> m_manager;
+    std::string m_origin;
     std::string m_allow_pattern;
     gulong m_handler_id = 0;
     WebKitWebView* m_view = nullptr; // weak

@@ -22,6 +22,8 @@ export const MAX_STREAK_READS = 40;
 export interface LoadedReport {
   report: Report;
   notice: string | null;
+  /** Given back to the host once the notice was shown. */
+  noticeId: number | null;
 }
 
 export async function loadReport(history: HistoryPort, wallClock: WallClockPort): Promise<LoadedReport> {
@@ -30,7 +32,7 @@ export async function loadReport(history: HistoryPort, wallClock: WallClockPort)
   const firstDay = reportFirstDay(now, offset);
   const from = dayStart(firstDay, offset);
   const recent = await history.read(from, now + 1);
-  const notice = recent.notice;
+  const { notice, noticeId } = recent;
   const periods: PeriodEntry[] = recent.periods;
 
   const days = finishedFocusDays(periods, offset);
@@ -44,5 +46,5 @@ export async function loadReport(history: HistoryPort, wallClock: WallClockPort)
     earliest = before;
     if (ends.length === 0) break;
   }
-  return { report: buildReport(periods, now, offset, days), notice };
+  return { report: buildReport(periods, now, offset, days), notice, noticeId };
 }

@@ -101,4 +101,36 @@ describe("history recorder", () => {
     expect(ports.history.recorded).toHaveLength(1);
     expect(ports.history.recorded[0]!.outcome).toBe("finished");
   });
+
+  it("drops a period the host refuses, says so once, and writes the ones after it", async () => {
+    const { ports, app } = oneMinuteApp();
+    // The host's rule: a task name of at most 16 KiB of UTF-8.
+    ports.history.refuses = (period) =>
+      new TextEncoder().encode(period.taskName).length > 16 * 1024 ? "invalid `taskName`: too long" : null;
+    const long = {
+      id: app.tasks.newTaskId(),
+      name: "é".repeat(8193),
+      estimatedPomodoros: 1,
+      isCompleted: false,
+      pomodoroCount: 0,
+    };
+    app.tasks.addTask(long);
+    app.tasks.onSelectTask(long.id);
+    const runOut = async () => {
+      app.counter.toggleRun();
+      ports.clock.advance(60_000);
+      await settle();
+    };
+    await runOut(); // the focus period, with the long name
+    app.tasks.onSelectTask("");
+    await runOut(); // the short break
+    await runOut(); // the next focus period
+    await app.history.retry();
+
+    expect(ports.history.recorded.map((period) => period.mode)).toEqual(["Short Break", "Pomodoro"]);
+    expect(app.history.takeRefusals()).toEqual(["invalid `taskName`: too long"]);
+    expect(app.history.takeRefusals()).toEqual([]);
+    const refusalWarnings = ports.log.warnings.filter((warning) => warning.join(" ").includes("too long"));
+    expect(refusalWarnings).toHaveLength(1);
+  });
 });

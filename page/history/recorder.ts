@@ -3,9 +3,20 @@
 // that never ran, or counted no second before it was skipped, is not written.
 // Writing at the end keeps the history append-only; a period cut short by a close
 // or a crash of the page is not written.
+//
+// A period the host could not take because of its disk stays queued, in order, and
+// is sent again later; one the host refused (it will never take it) is dropped, its
+// reason kept for the report to show once, and the queue goes on.
 import type { CounterView } from "../engine/counter-types";
 import type { AppRuntime } from "../app-types";
-import type { HistoryPort, LogPort, PeriodEntry, RandomPort, WallClockPort } from "../platform/ports";
+import {
+  HistoryError,
+  type HistoryPort,
+  type LogPort,
+  type PeriodEntry,
+  type RandomPort,
+  type WallClockPort,
+} from "../platform/ports";
 import type { Task } from "../tasks/task-types";
 
 interface OpenPeriod {
@@ -26,6 +37,8 @@ export interface RecorderPorts {
 export interface Recorder {
   /** Sends again what the host could not take (read-only folder, full disk). */
   retry(): Promise<void>;
+  /** The reasons of the periods the host refused since the last call; each is given once. */
+  takeRefusals(): string[];
 }
 
 export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts): Recorder {
@@ -33,6 +46,7 @@ export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts
   let last: { counter: CounterView; task: Task } | null = null;
   // Kept in memory only, until the host takes them; the key makes a repeat harmless.
   const unsent: (PeriodEntry & { key: string })[] = [];
+  let refusals: string[] = [];
 
   const send = async (): Promise<void> => {
     while (unsent.length > 0) {
@@ -40,8 +54,16 @@ export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts
       try {
         await ports.history.record(period);
       } catch (error) {
-        ports.log.warn("The period could not be written to the history:", String(error));
-        return;
+        if (!(error instanceof HistoryError && error.refused)) {
+          ports.log.warn("The period could not be written to the history:", String(error));
+          return;
+        }
+        // Another send may have met the same refusal meanwhile: report it once.
+        if (unsent[0] !== period) continue;
+        unsent.shift();
+        ports.log.warn("The history refused a period:", error.message);
+        refusals.push(error.message);
+        continue;
       }
       // Another send may have taken it meanwhile.
       if (unsent[0] === period) unsent.shift();
@@ -87,5 +109,12 @@ export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts
     },
   });
 
-  return { retry: send };
+  return {
+    retry: send,
+    takeRefusals: () => {
+      const taken = refusals;
+      refusals = [];
+      return taken;
+    },
+  };
 }

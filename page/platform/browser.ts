@@ -1,5 +1,6 @@
-// The real adapters: the only module besides the audio and notification adapters
-// that touches browser globals. main.tsx is the only caller.
+// The real adapters. With audio.ts, notifications.ts and history.ts, the only modules
+// that touch browser globals (the list of .dependency-cruiser.cjs's rule
+// "real-adapters-only-in-main"); main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
 import { createBrowserNotifications } from "./notifications";

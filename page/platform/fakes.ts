@@ -17,6 +17,7 @@ import type {
   StoragePort,
   TimerHandle,
 } from "./ports";
+import { HistoryError } from "./ports";
 
 interface PendingTimer {
   handle: TimerHandle;
@@ -291,8 +292,11 @@ export interface FakeHistory extends HistoryPort {
   stored: PeriodEntry[];
   /** Every read, as [from, to]. */
   readonly reads: [number, number][];
-  /** While set, every call fails with this reason. */
+  /** While set, every call fails with this reason (a failure, not a refusal). */
   failure: string | null;
+  /** The reason the host refuses a period for, or null when it takes it. */
+  refuses: (period: PeriodEntry) => string | null;
+  /** Given with every read until acknowledged. */
   notice: string | null;
   /** What the next export answers. */
   exportAnswer: { saved: string | null };
@@ -328,22 +332,27 @@ export function createFakeHistory(): FakeHistory {
     stored: [],
     reads: [],
     failure: null,
+    refuses: () => null,
     notice: null,
     exportAnswer: { saved: null },
     record(period) {
-      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      if (history.failure !== null) return Promise.reject(new HistoryError(history.failure, false));
+      const refusal = history.refuses(period);
+      if (refusal !== null) return Promise.reject(new HistoryError(refusal, true));
       if (!history.recorded.some((known) => known.key === period.key)) history.recorded.push({ ...period });
       return Promise.resolve();
     },
     read(from, to) {
       history.reads.push([from, to]);
-      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      if (history.failure !== null) return Promise.reject(new HistoryError(history.failure, false));
       const periods = [...history.stored, ...history.recorded.map(({ key: _key, ...entry }) => entry)]
         .filter((period) => period.endedAt > from && period.startedAt < to)
         .sort((a, b) => a.endedAt - b.endedAt);
-      const notice = history.notice;
-      history.notice = null;
-      return Promise.resolve({ periods, notice });
+      return Promise.resolve({
+        periods,
+        notice: history.notice,
+        noticeId: history.notice === null ? null : 1,
+      });
     },
     async focusEnds(from, to) {
       const { periods } = await history.read(from, to);
@@ -353,8 +362,13 @@ export function createFakeHistory(): FakeHistory {
         )
         .map((p) => p.endedAt);
     },
+    acknowledgeNotice(noticeId) {
+      if (history.failure !== null) return Promise.reject(new HistoryError(history.failure, false));
+      if (noticeId === 1) history.notice = null;
+      return Promise.resolve();
+    },
     exportCsv() {
-      if (history.failure !== null) return Promise.reject(new Error(history.failure));
+      if (history.failure !== null) return Promise.reject(new HistoryError(history.failure, false));
       return Promise.resolve(history.exportAnswer);
     },
   };

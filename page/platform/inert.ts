@@ -34,8 +34,9 @@ export function createInertPorts(): Ports {
     wallClock: { now: () => 0, utcOffsetMinutes: () => 0 },
     history: {
       record: () => Promise.resolve(),
-      read: () => Promise.resolve({ periods: [], notice: null }),
+      read: () => Promise.resolve({ periods: [], notice: null, noticeId: null }),
       focusEnds: () => Promise.resolve([]),
+      acknowledgeNotice: () => Promise.resolve(),
       exportCsv: () => Promise.resolve({ saved: null }),
     },
   };

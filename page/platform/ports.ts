@@ -108,17 +108,36 @@ export interface PeriodEntry {
 export interface HistoryRead {
   /** Periods that overlap the range, oldest end first. */
   periods: PeriodEntry[];
-  /** Something the user must be told once (the history file was damaged), or null. */
+  /** Something the user must be told (the history file was damaged), or null; given until acknowledged. */
   notice: string | null;
+  /** What `acknowledgeNotice` gives back once the notice was shown; null with no notice. */
+  noticeId: number | null;
 }
 
-/** The period history kept by the host. Every call may fail with a reason. */
+/**
+ * Why a history call failed. A refused call is never taken however often it is sent
+ * (a period the host finds invalid): it must not be sent again. Any other failure
+ * (a full disk, a read-only folder, no answer in time) may pass later.
+ */
+export class HistoryError extends Error {
+  constructor(
+    message: string,
+    readonly refused: boolean,
+  ) {
+    super(message);
+    this.name = "HistoryError";
+  }
+}
+
+/** The period history kept by the host. Every call may fail with a `HistoryError`. */
 export interface HistoryPort {
   /** Writes one period; `key` (a UUID) makes a repeated write of it harmless. */
   record(period: PeriodEntry & { key: string }): Promise<void>;
   read(fromMs: number, toMs: number): Promise<HistoryRead>;
   /** End instants of the finished focus periods that end in [from, to): what a long streak needs. */
   focusEnds(fromMs: number, toMs: number): Promise<number[]>;
+  /** The notice with this id was shown: the host need not keep it any longer. */
+  acknowledgeNotice(noticeId: number): Promise<void>;
   /** Asks the user for a file and writes the whole history there as CSV; null when cancelled. */
   exportCsv(): Promise<{ saved: string | null }>;
 }

@@ -795,6 +795,12 @@ export async function waitForClickable(
   return driver.findElement(By.css(selector));
 }
 
+/** Opens the report as a person does: the corner menu, then its "Focus report" entry. */
+export async function openReportFromMenu(driver: WebDriver): Promise<void> {
+  await (await waitForClickable(driver, ".corner-menu__button")).click();
+  await driver.findElement(By.xpath('//*[@role="menuitem"][normalize-space(.)="Focus report"]')).click();
+}
+
 // ---------------------------------------------------------------------------
 // Accessibility: the program's tree as a screen reader reads it (AT-SPI)
 

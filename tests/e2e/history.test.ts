@@ -11,6 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   freshDataHome,
   launchApp,
+  openReportFromMenu,
   type LaunchedApp,
   pageEval,
   scratchDir,
@@ -72,10 +73,7 @@ describe("history", () => {
     app = undefined;
 
     app = await launchApp({ dataHome });
-    await (await waitForClickable(app.driver, ".corner-menu__button")).click();
-    await app.driver
-      .findElement(By.xpath('//*[@role="menuitem"][normalize-space(.)="Focus report"]'))
-      .click();
+    await openReportFromMenu(app.driver);
     await waitFor(
       "the report",
       async () => (await text(app!.driver, "#report-today [data-figure=finished]")) === "1",
@@ -151,7 +149,7 @@ describe("export dialog", () => {
     await waitFor("the save dialog to close", async () => (await dialogs()).length === 0);
   }
   async function openReport(): Promise<void> {
-    await (await waitForClickable(app!.driver, ".report-button")).click();
+    await openReportFromMenu(app!.driver);
     await waitFor(
       "the report to take the focus",
       async () =>
@@ -203,4 +201,100 @@ describe("export dialog", () => {
     await waitFor("the export to finish", async () => (await status()).startsWith("Saved to"));
     expect(path.dirname((await status()).slice("Saved to ".length))).toBe(path.join(home, "Papers"));
   }, 120_000);
+});
+
+describe("history under hostile and unlucky names", () => {
+  let app: LaunchedApp | undefined;
+  beforeAll(async () => {
+    await startWindowManager();
+  });
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  const LONG = { ...TASK, id: "e2e-long", name: "é".repeat(8193) }; // 16,386 bytes of UTF-8
+  const PLAIN = { ...TASK, id: "e2e-plain", name: "Plain" };
+  const readAll = (driver: WebDriver) =>
+    pageEval<{ periods: { mode: string; task: number | null }[]; tasks: { name: string }[] }>(
+      driver,
+      `return await fokusariHistory.call({ cmd: "read", from: Date.now() - 86400000, to: Date.now() + 1 });`,
+    );
+
+  /** Runs the shown period for a second or two, pauses it and skips it: a short period that is written. */
+  async function runAndSkip(driver: WebDriver): Promise<void> {
+    const before = await text(driver, '[role="timer"]');
+    await (await waitForClickable(driver, ".play-button")).click();
+    await waitFor("a second counted", async () => (await text(driver, '[role="timer"]')) !== before);
+    await driver.findElement(By.css(".play-button")).click();
+    await waitFor(
+      "the pause",
+      async () =>
+        (await driver.findElement(By.css(".play-button")).getAttribute("aria-label")) === "Start timer",
+    );
+    await driver
+      .findElement(By.xpath('//button[contains(@class,"control-tile-button")][normalize-space(.)="Skip"]'))
+      .click();
+    await waitFor("the next period", async () => (await text(driver, '[role="timer"]')) === "01:00");
+  }
+
+  it("drops a period the host refuses, shows the refusal once, and writes the periods after it", async () => {
+    app = await launchApp({ dataHome: freshDataHome() });
+    const { driver } = app;
+    await pageEval(
+      driver,
+      `localStorage.setItem("timers", '{"Pomodoro":1,"Short Break":1,"Long Break":1,"LongBreakInterval":4}');
+       localStorage.setItem("tasks", JSON.stringify(${JSON.stringify([LONG, PLAIN])}));
+       localStorage.setItem("selectedTask", JSON.stringify(${JSON.stringify(LONG)}));`,
+    );
+    await driver.navigate().refresh();
+    await waitFor("the stored minute", async () => (await text(driver, '[role="timer"]')) === "01:00");
+    await runAndSkip(driver); // focus, with the name the host refuses
+    await driver.executeScript(
+      `[...document.querySelectorAll(".task-row")].find((row) => row.textContent.includes("Plain")).querySelector(".task-row__spacer").click()`,
+    );
+    await runAndSkip(driver); // the short break
+    await runAndSkip(driver); // the next focus period
+
+    await waitFor("two periods written", async () => (await readAll(driver)).periods.length === 2);
+    const stored = await readAll(driver);
+    expect(stored.periods.map((period) => period.mode)).toEqual(["Short Break", "Pomodoro"]);
+    expect(stored.tasks.map((task) => task.name)).toEqual(["Plain"]);
+
+    const notices = () =>
+      driver.executeScript<string[]>(
+        "return [...document.querySelectorAll('#reportModal .report-notice')].map((notice) => notice.textContent)",
+      );
+    const openReport = async () => {
+      await openReportFromMenu(driver);
+      await waitFor(
+        "the report",
+        async () => (await text(driver, "#report-today [data-figure=finished]")) !== "",
+      );
+    };
+    await openReport();
+    expect(await notices()).toEqual([expect.stringContaining("invalid `taskName`: too long")]);
+    await driver.findElement(By.css(".report-close")).click();
+    await waitFor(
+      "the report to close",
+      async () => (await text(driver, "#report-today [data-figure=finished]")) === "",
+    );
+    await openReport();
+    expect(await notices()).toEqual([]);
+    expect((await readAll(driver)).periods).toHaveLength(2);
+  }, 120_000);
+
+  it("answers a call whose text holds a lone surrogate, and keeps the name readable", async () => {
+    const { driver } = app!;
+    const answer = await pageEval(
+      driver,
+      `const now = Date.now();
+       return await fokusariHistory.call({ cmd: "record", period: {
+         key: "5e2e0000-0000-4000-8000-000000000001", mode: "Pomodoro", startedAt: now - 60000, endedAt: now,
+         utcOffsetMinutes: 0, plannedSeconds: 60, countedSeconds: 60, outcome: "skipped",
+         taskId: "half", taskName: "half \\ud83d of a pair" } });`,
+    );
+    expect(answer).toBe(true);
+    const stored = await readAll(driver);
+    expect(stored.tasks.map((task) => task.name)).toContain("half \ufffd of a pair");
+  });
 });

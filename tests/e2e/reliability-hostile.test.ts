@@ -106,6 +106,15 @@ describe("malformed bridge messages", () => {
     expect(app.notifications()).toEqual([]);
   });
 
+  it("answers a call whose text escapes a lone surrogate, which the JSON parser refuses", async () => {
+    // As JSON.stringify writes a malformed string: the escape "\\ud800" with no partner.
+    const { calls } = await sendRaw([
+      invoke(11, 12, { cmd: "isNotificationPermissionGranted", note: "half \ud800 a pair" }),
+      invoke(21, 22, { cmd: "read", from: 0, to: 1, skip: "\udc00" }, "History"),
+    ]);
+    expect(calls).toEqual({ 11: true, 22: { refused: true, reason: "invalid `skip`: expected an integer" } });
+  });
+
   it("ignores requests whose detail is not text, and survives a ten-megabyte one", async () => {
     const before = app.output().length;
     await pageEval(
@@ -258,13 +267,25 @@ describe("frames of other origins", () => {
          document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify(
            { cmd: "invoke", callback: 51, error: 52, module: "Notification", message: { cmd: "notification", options: { title: "from a foreign frame" } } }) }));
          document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify({ cmd: "messageBox", text: "from a foreign frame" }) }));
+         const now = Date.now();
+         const period = { key: "f0e1d2c3-0000-4000-8000-000000000051", mode: "Pomodoro", startedAt: now - 60000, endedAt: now,
+           utcOffsetMinutes: 0, plannedSeconds: 60, countedSeconds: 60, outcome: "finished", taskId: "foreign", taskName: "from a foreign frame" };
+         for (const message of [{ cmd: "record", period }, { cmd: "read", from: 0, to: now + 1 }, { cmd: "acknowledge" }, { cmd: "export" }])
+           document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify(
+             { cmd: "invoke", callback: 53, error: 54, module: "History", message }) }));
+         report.history = typeof window.fokusariHistory;
          if (typeof Notification === "function") {
            report.permission = await Promise.resolve(Notification.requestPermission()).catch((error) => String(error));
            try { new Notification("from a foreign frame"); } catch {}
          }
          return report;`,
       );
-      expect(report).toMatchObject({ origin: "null", handler: "undefined", parent: "refused" });
+      expect(report).toMatchObject({
+        origin: "null",
+        handler: "undefined",
+        parent: "refused",
+        history: "undefined",
+      });
       expect(report.permission).not.toBe("granted");
     } finally {
       await driver.switchTo().defaultContent();
@@ -275,6 +296,13 @@ describe("frames of other origins", () => {
     await driver.executeScript(`new Notification("Fokusari", { body: "from the page" })`);
     await waitFor("the page's own notification", () => app.notifications().length > notificationsBefore);
     expect(app.notifications().filter((n) => `${n.summary} ${n.body}`.includes("foreign"))).toEqual([]);
+    // Nor did its history calls reach the host: nothing recorded, no save dialog.
+    const stored = await pageEval<{ tasks: { id: string }[] }>(
+      driver,
+      `return await fokusariHistory.call({ cmd: "read", from: Date.now() - 86400000, to: Date.now() + 1 });`,
+    );
+    expect(stored.tasks.map((task) => task.id)).not.toContain("foreign");
+    expect(await windowsOf(app.pid, "^Export history$")).toEqual([]);
     expect(app.output().slice(before)).not.toContain("from a foreign frame");
     expect(await messageBoxes(app.pid)).toEqual([]);
     await driver.executeScript("document.getElementById('opaque').remove()");

@@ -9,7 +9,7 @@ import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import { beforeAll, describe, expect, it } from "vitest";
 
-import { pageEval, screenshot, useApp, waitFor, waitForClickable } from "./harness";
+import { openReportFromMenu, pageEval, screenshot, useApp, waitFor } from "./harness";
 
 const app = useApp();
 const buildDir = path.resolve(import.meta.dirname, "..", "..", "build");
@@ -39,8 +39,7 @@ const WRITE_HISTORY = `
   return calls.length;`;
 
 async function openReport(driver: WebDriver) {
-  await (await waitForClickable(driver, ".corner-menu__button")).click();
-  await driver.findElement(By.xpath('//*[@role="menuitem"][normalize-space(.)="Focus report"]')).click();
+  await openReportFromMenu(driver);
   await waitFor("the report's tables", () =>
     driver.executeScript<boolean>(
       "return document.querySelectorAll('#reportModal .report-tasks').length === 2",

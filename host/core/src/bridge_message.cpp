@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/bridge_message.hpp"
 
+#include "fokusari/core/bridge_json.hpp"
+
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -9,56 +11,23 @@ namespace {
 
     using json = nlohmann::json;
 
-    // Ids are drawn by the page as u32; floats, negatives and strings are refused so a
-    // hostile id can never turn into anything but a plain decimal in the reply script.
-    std::optional<std::uint32_t> as_u32(const json& object, const char* key)
-    {
-        auto it = object.find(key);
-        if (it == object.end() || !it->is_number_integer())
-            return std::nullopt;
-        if (it->is_number_unsigned()) {
-            auto value = it->get<std::uint64_t>();
-            if (value > std::numeric_limits<std::uint32_t>::max())
-                return std::nullopt;
-            return static_cast<std::uint32_t>(value);
-        }
-        auto value = it->get<std::int64_t>();
-        if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
-            return std::nullopt;
-        return static_cast<std::uint32_t>(value);
-    }
-
-    // An optional text field: absent or null is "not given", any other non-text is an error.
-    std::expected<std::optional<std::string>, std::string> optional_text(
-        const json& object, const char* key)
-    {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null())
-            return std::nullopt;
-        if (!it->is_string())
-            return std::unexpected(
-                std::string("invalid type for `") + key + "`: expected a string");
-        return it->get<std::string>();
-    }
-
     std::expected<NotificationContent, std::string> decode_notification(const json& message)
     {
         auto options = message.find("options");
         if (options == message.end() || !options->is_object())
             return std::unexpected("missing field `options`");
-        auto title = options->find("title");
-        if (title == options->end() || title->is_null())
-            return std::unexpected("missing field `title`");
-        if (!title->is_string())
-            return std::unexpected("invalid type for `title`: expected a string");
+        // The whole message is bounded by max_bridge_message_bytes; so are its texts.
+        auto title = text_field(*options, "title", max_bridge_message_bytes);
+        if (!title)
+            return std::unexpected(title.error());
 
         NotificationContent content;
-        content.title = title->get<std::string>();
-        auto body = optional_text(*options, "body");
+        content.title = std::move(*title);
+        auto body = optional_text_field(*options, "body", max_bridge_message_bytes);
         if (!body)
             return std::unexpected(body.error());
         content.body = std::move(*body);
-        auto icon = optional_text(*options, "icon");
+        auto icon = optional_text_field(*options, "icon", max_bridge_message_bytes);
         if (!icon)
             return std::unexpected(icon.error());
         content.icon = std::move(*icon);
@@ -96,8 +65,9 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
 {
     if (text.size() > max_bridge_message_bytes)
         return std::unexpected("message too large");
-    // No exceptions: a malformed message yields a discarded value.
-    auto envelope = json::parse(text, nullptr, false);
+    // No exceptions: a malformed message yields a discarded value. A lone surrogate (a
+    // malformed string of the page) becomes U+FFFD first, so that call is still answered.
+    auto envelope = json::parse(replace_lone_surrogate_escapes(text), nullptr, false);
     if (envelope.is_discarded() || !envelope.is_object())
         return std::unexpected("message is not a JSON object");
     auto kind = envelope.find("cmd");
@@ -111,11 +81,15 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
         return MessageBoxRequest { content->get<std::string>() };
     }
     if (*kind == "invoke") {
-        auto callback = as_u32(envelope, "callback");
-        auto error = as_u32(envelope, "error");
+        // Ids are drawn by the page as u32; floats, negatives and strings are refused so a
+        // hostile id can never turn into anything but a plain decimal in the reply script.
+        constexpr std::int64_t max_id = std::numeric_limits<std::uint32_t>::max();
+        auto callback = integer_field(envelope, "callback", 0, max_id);
+        auto error = integer_field(envelope, "error", 0, max_id);
         if (!callback || !error || *callback == *error)
             return std::unexpected("invalid callback ids");
-        CallbackIds ids { *callback, *error };
+        CallbackIds ids { static_cast<std::uint32_t>(*callback),
+            static_cast<std::uint32_t>(*error) };
         auto module = envelope.find("module");
         if (module != envelope.end() && module->is_string() && *module == "History") {
             auto message = envelope.find("message");

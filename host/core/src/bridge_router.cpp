@@ -3,7 +3,6 @@
 
 #include "fokusari/core/bridge_message.hpp"
 
-#include <nlohmann/json.hpp>
 #include <variant>
 
 namespace fokusari::core {
@@ -11,17 +10,15 @@ namespace fokusari::core {
 void BridgeRouter::route_history(const HistoryModuleCall& call)
 {
     auto ids = call.ids;
-    auto refuse = [ids](std::string_view reason) {
-        // Serialised here, so the reason reaches the page as a JSON string whatever it holds.
-        return BridgeReply { ids.error,
-            nlohmann::json(reason).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) };
+    auto refuse = [ids](const HistoryError& error) {
+        return BridgeReply { ids.error, history_error_json(error) };
     };
     if (!m_history) {
         // Nowhere to deliver an answer: nothing can be done but drop it.
         return;
     }
     if (!call.call) {
-        m_history->deliver(refuse(call.call.error()));
+        m_history->deliver(refuse({ HistoryError::Kind::Refused, call.call.error() }));
         return;
     }
     auto deliver = m_history->deliver;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/history_message.hpp"
 
+#include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/hex_digit.hpp"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace fokusari::core {
@@ -15,37 +17,6 @@ namespace {
         return std::string("invalid `") + key + "`: " + what;
     }
 
-    std::expected<std::int64_t, std::string> integer_in(
-        const json& object, const char* key, std::int64_t low, std::int64_t high)
-    {
-        auto it = object.find(key);
-        if (it == object.end())
-            return std::unexpected(std::string("missing field `") + key + "`");
-        // Whole numbers only; 1.5 or "15" are refused rather than rounded or converted.
-        if (!it->is_number_integer())
-            return std::unexpected(field_error(key, "expected an integer"));
-        if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(high))
-            return std::unexpected(field_error(key, "out of range"));
-        auto value = it->get<std::int64_t>();
-        if (value < low || value > high)
-            return std::unexpected(field_error(key, "out of range"));
-        return value;
-    }
-
-    std::expected<std::string, std::string> text_in(
-        const json& object, const char* key, std::size_t max_bytes)
-    {
-        auto it = object.find(key);
-        if (it == object.end())
-            return std::unexpected(std::string("missing field `") + key + "`");
-        if (!it->is_string())
-            return std::unexpected(field_error(key, "expected a string"));
-        auto text = it->get<std::string>();
-        if (text.size() > max_bytes)
-            return std::unexpected(field_error(key, "too long"));
-        return text;
-    }
-
     std::expected<PeriodRecord, std::string> decode_period(const json& message)
     {
         auto found = message.find("period");
@@ -54,7 +25,7 @@ namespace {
         const json& object = *found;
         PeriodRecord period;
 
-        auto key = text_in(object, "key", 36);
+        auto key = text_field(object, "key", 36);
         if (!key)
             return std::unexpected(key.error());
         auto key_bytes = decode_period_key(*key);
@@ -62,7 +33,7 @@ namespace {
             return std::unexpected(key_bytes.error());
         period.key = std::move(*key_bytes);
 
-        auto mode = text_in(object, "mode", 16);
+        auto mode = text_field(object, "mode", 16);
         if (!mode)
             return std::unexpected(mode.error());
         auto known_mode = mode_named(*mode);
@@ -70,10 +41,10 @@ namespace {
             return std::unexpected(field_error("mode", "unknown mode"));
         period.mode = *known_mode;
 
-        auto started = integer_in(object, "startedAt", 0, max_instant_ms);
+        auto started = integer_field(object, "startedAt", 0, max_instant_ms);
         if (!started)
             return std::unexpected(started.error());
-        auto ended = integer_in(object, "endedAt", 0, max_instant_ms);
+        auto ended = integer_field(object, "endedAt", 0, max_instant_ms);
         if (!ended)
             return std::unexpected(ended.error());
         if (*ended < *started)
@@ -81,22 +52,22 @@ namespace {
         period.started_at_ms = *started;
         period.ended_at_ms = *ended;
 
-        auto offset = integer_in(
+        auto offset = integer_field(
             object, "utcOffsetMinutes", -max_utc_offset_minutes, max_utc_offset_minutes);
         if (!offset)
             return std::unexpected(offset.error());
         period.utc_offset_minutes = static_cast<int>(*offset);
         auto planned
-            = integer_in(object, "plannedSeconds", min_planned_seconds, max_planned_seconds);
+            = integer_field(object, "plannedSeconds", min_planned_seconds, max_planned_seconds);
         if (!planned)
             return std::unexpected(planned.error());
         period.planned_seconds = static_cast<int>(*planned);
-        auto counted = integer_in(object, "countedSeconds", 0, max_counted_seconds);
+        auto counted = integer_field(object, "countedSeconds", 0, max_counted_seconds);
         if (!counted)
             return std::unexpected(counted.error());
         period.counted_seconds = static_cast<int>(*counted);
 
-        auto outcome = text_in(object, "outcome", 16);
+        auto outcome = text_field(object, "outcome", 16);
         if (!outcome)
             return std::unexpected(outcome.error());
         auto known_outcome = outcome_named(*outcome);
@@ -104,10 +75,10 @@ namespace {
             return std::unexpected(field_error("outcome", "unknown outcome"));
         period.outcome = *known_outcome;
 
-        auto task_id = text_in(object, "taskId", max_task_id_bytes);
+        auto task_id = text_field(object, "taskId", max_task_id_bytes);
         if (!task_id)
             return std::unexpected(task_id.error());
-        auto task_name = text_in(object, "taskName", max_task_name_bytes);
+        auto task_name = text_field(object, "taskName", max_task_name_bytes);
         if (!task_name)
             return std::unexpected(task_name.error());
         period.task_id = std::move(*task_id);
@@ -169,19 +140,33 @@ std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann
         return RecordPeriod { std::move(*period) };
     }
     if (*cmd == "read" || *cmd == "focusEnds") {
-        auto from = integer_in(message, "from", 0, max_instant_ms);
+        auto from = integer_field(message, "from", 0, max_instant_ms);
         if (!from)
             return std::unexpected(from.error());
-        auto to = integer_in(message, "to", 0, max_instant_ms);
+        auto to = integer_field(message, "to", 0, max_instant_ms);
         if (!to)
             return std::unexpected(to.error());
         if (*to < *from)
             return std::unexpected(field_error("to", "before `from`"));
         if (*to - *from > max_read_span_ms)
             return std::unexpected(field_error("to", "span too long"));
+        // Where an answer cut short by its size goes on: the rows already received.
+        std::int64_t skip = 0;
+        if (message.contains("skip")) {
+            auto given = integer_field(message, "skip", 0, max_read_skip);
+            if (!given)
+                return std::unexpected(given.error());
+            skip = *given;
+        }
         if (*cmd == "focusEnds")
-            return ReadFocusEnds { *from, *to };
-        return ReadPeriods { *from, *to };
+            return ReadFocusEnds { *from, *to, static_cast<std::size_t>(skip) };
+        return ReadPeriods { *from, *to, static_cast<std::size_t>(skip) };
+    }
+    if (*cmd == "acknowledge") {
+        auto id = integer_field(message, "notice", 0, std::numeric_limits<std::int64_t>::max());
+        if (!id)
+            return std::unexpected(id.error());
+        return AcknowledgeNotice { *id };
     }
     if (*cmd == "export")
         return ExportHistory {};

@@ -4,19 +4,14 @@
 #include "fokusari/core/history_csv.hpp"
 #include "fokusari/core/time_text.hpp"
 
-#include <nlohmann/json.hpp>
+#include <ctime>
+#include <map>
+#include <utility>
 
 namespace fokusari::core {
 namespace {
 
     using json = nlohmann::json;
-
-    std::string dump(const json& value)
-    {
-        // ASCII only, like every script the host runs in the page (non-ASCII as \u escapes);
-        // a file edited by hand may hold text that is not UTF-8: never let it break the answer.
-        return value.dump(-1, ' ', true, json::error_handler_t::replace);
-    }
 
     std::string suggested_file_name(std::chrono::system_clock::time_point now)
     {
@@ -24,13 +19,73 @@ namespace {
         return format_time(seconds.count(), "fokusari-history-%Y-%m-%d.csv", TimeZone::Local);
     }
 
+    // Bytes of `text` once written into the ASCII-only script: a UTF-8 sequence
+    // becomes one or two \u escapes of six bytes; quotes and controls are escaped too.
+    std::size_t script_bytes(std::string_view text)
+    {
+        std::size_t bytes = 2;
+        for (char c : text) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20)
+                bytes += 6;
+            else if (byte == '"' || byte == '\\')
+                bytes += 2;
+            else if (byte < 0x80)
+                bytes += 1;
+            else if (byte >= 0xF0)
+                bytes += 12;
+            else if (byte >= 0xC0)
+                bytes += 6;
+        }
+        return bytes;
+    }
+
+    // A period's fields but its task, which "tasks" carries: about this many bytes.
+    constexpr std::size_t period_row_bytes = 200;
+    constexpr std::size_t end_bytes = 16;
+
+    HistoryError failed(std::string reason)
+    {
+        return { HistoryError::Kind::Failed, std::move(reason) };
+    }
+
 } // namespace
 
-std::string periods_json(
-    const std::vector<PeriodRecord>& periods, const std::optional<std::string>& notice)
+json history_error_json(const HistoryError& error)
+{
+    return { { "refused", error.kind == HistoryError::Kind::Refused }, { "reason", error.reason } };
+}
+
+json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
+    const std::optional<HistoryNotice>& notice)
 {
     json rows = json::array();
-    for (const auto& period : periods) {
+    json tasks = json::array();
+    std::map<std::pair<std::string_view, std::string_view>, std::size_t> task_index;
+    std::size_t bytes = 0;
+    std::size_t next = skip;
+    for (; next < periods.size(); ++next) {
+        const auto& period = periods[next];
+        std::size_t cost = period_row_bytes;
+        std::pair<std::string_view, std::string_view> key(period.task_id, period.task_name);
+        auto found = task_index.end();
+        bool new_task = false;
+        if (!period.task_id.empty()) {
+            found = task_index.find(key);
+            new_task = found == task_index.end();
+            if (new_task)
+                cost += script_bytes(period.task_id) + script_bytes(period.task_name) + 20;
+        }
+        if (!rows.empty() && (rows.size() >= max_answer_rows || bytes + cost > max_answer_bytes))
+            break;
+        json task = nullptr;
+        if (new_task) {
+            found = task_index.emplace(key, tasks.size()).first;
+            tasks.push_back({ { "id", period.task_id }, { "name", period.task_name } });
+        }
+        if (found != task_index.end())
+            task = found->second;
+        bytes += cost;
         rows.push_back({
             { "mode", std::string(mode_name(period.mode)) },
             { "startedAt", period.started_at_ms },
@@ -38,14 +93,17 @@ std::string periods_json(
             { "utcOffsetMinutes", period.utc_offset_minutes },
             { "plannedSeconds", period.planned_seconds },
             { "countedSeconds", period.counted_seconds },
-            { "outcome", std::string(outcome_name(period.outcome)) },
-            { "taskId", period.task_id },
-            { "taskName", period.task_name },
+            { "outcome", period.outcome == PeriodOutcome::Finished ? "finished" : "skipped" },
+            { "task", std::move(task) },
         });
     }
-    json answer = { { "periods", std::move(rows) } };
-    answer["notice"] = notice ? json(*notice) : json(nullptr);
-    return dump(answer);
+    return {
+        { "periods", std::move(rows) },
+        { "tasks", std::move(tasks) },
+        { "notice", notice ? json(notice->text) : json(nullptr) },
+        { "noticeId", notice ? json(notice->id) : json(nullptr) },
+        { "next", next < periods.size() ? json(next) : json(nullptr) },
+    };
 }
 
 HistoryService::HistoryService(HistoryStore& store, SaveDialog& dialog, Clock clock)
@@ -59,31 +117,67 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
 {
     if (auto* record = std::get_if<RecordPeriod>(&request)) {
         auto done = m_store.append(record->period);
-        reply(done ? HistoryAnswer("true") : std::unexpected(done.error()));
+        reply(done ? HistoryAnswer(true) : std::unexpected(failed(done.error())));
         return;
     }
-    if (auto* read = std::get_if<ReadPeriods>(&request)) {
-        auto periods = m_store.periods_between(read->from_ms, read->to_ms);
-        if (!periods) {
-            reply(std::unexpected(periods.error()));
-            return;
-        }
-        auto notice = m_store.peek_notice();
-        reply(periods_json(
-            *periods, notice && *notice ? std::optional((*notice)->text) : std::nullopt));
+    if (auto* periods = std::get_if<ReadPeriods>(&request)) {
+        reply(read(*periods));
         return;
     }
     if (auto* ends = std::get_if<ReadFocusEnds>(&request)) {
-        auto found = m_store.finished_focus_ends(ends->from_ms, ends->to_ms);
-        if (!found) {
-            reply(std::unexpected(found.error()));
-            return;
-        }
-        reply(dump({ { "ends", *found } }));
+        reply(focus_ends(*ends));
         return;
     }
+    if (auto* shown = std::get_if<AcknowledgeNotice>(&request)) {
+        auto done = m_store.acknowledge_notice(shown->id);
+        reply(done ? HistoryAnswer(true) : std::unexpected(failed(done.error())));
+        return;
+    }
+    export_csv(std::move(reply));
+}
+
+HistoryAnswer HistoryService::read(const ReadPeriods& read)
+{
+    bool continues = read.skip > 0 && m_snapshot && m_snapshot->from_ms == read.from_ms
+        && m_snapshot->to_ms == read.to_ms;
+    if (!continues) {
+        auto periods = m_store.periods_between(read.from_ms, read.to_ms);
+        if (!periods) {
+            m_snapshot.reset();
+            return std::unexpected(failed(periods.error()));
+        }
+        m_snapshot = ReadSnapshot { read.from_ms, read.to_ms, std::move(*periods) };
+    }
+    // The notice stays in the store until the page acknowledges it, so every read
+    // repeats it and a lost answer (a reload) cannot lose it. A store that cannot read
+    // its notices still answers with the periods.
+    auto notice = m_store.peek_notice();
+    auto answer = periods_json(
+        m_snapshot->periods, read.skip, notice ? *notice : std::optional<HistoryNotice>());
+    if (answer["next"].is_null())
+        m_snapshot.reset();
+    return answer;
+}
+
+HistoryAnswer HistoryService::focus_ends(const ReadFocusEnds& read)
+{
+    auto found = m_store.finished_focus_ends(read.from_ms, read.to_ms);
+    if (!found)
+        return std::unexpected(failed(found.error()));
+    std::size_t first = std::min(read.skip, found->size());
+    std::size_t last = std::min(found->size(), first + max_answer_ends);
+    json ends = json::array();
+    for (std::size_t i = first; i < last; ++i)
+        ends.push_back((*found)[i]);
+    return json { { "ends", std::move(ends) },
+        { "next", last < found->size() ? json(last) : json(nullptr) } };
+}
+
+void HistoryService::export_csv(std::function<void(HistoryAnswer)> reply)
+{
     if (m_exporting) {
-        reply(std::unexpected("an export is already waiting for a file name"));
+        reply(std::unexpected(HistoryError {
+            HistoryError::Kind::Refused, "an export is already waiting for a file name" }));
         return;
     }
     m_exporting = true;
@@ -91,15 +185,15 @@ void HistoryService::answer(const HistoryRequest& request, std::function<void(Hi
         [this, reply = std::move(reply)](std::optional<std::filesystem::path> chosen) {
             m_exporting = false;
             if (!chosen) {
-                reply(R"({"saved":null})");
+                reply(json { { "saved", nullptr } });
                 return;
             }
             auto rows = export_history_csv(m_store, *chosen);
             if (!rows) {
-                reply(std::unexpected(rows.error()));
+                reply(std::unexpected(failed(rows.error())));
                 return;
             }
-            reply(dump({ { "saved", chosen->string() }, { "rows", *rows } }));
+            reply(json { { "saved", chosen->string() }, { "rows", *rows } });
         });
 }
 

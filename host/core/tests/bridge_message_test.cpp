@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/bridge_message.hpp"
 
 #include <gtest/gtest.h>
@@ -73,13 +74,13 @@ namespace {
             { R"({"cmd":"notification","options":{"body":"x"}})", "missing field `title`" },
             { R"({"cmd":"notification","options":{"title":null}})", "missing field `title`" },
             { R"({"cmd":"notification","options":{"title":7}})",
-                "invalid type for `title`: expected a string" },
+                "invalid `title`: expected a string" },
             { R"({"cmd":"notification","options":{"title":["a"]}})",
-                "invalid type for `title`: expected a string" },
+                "invalid `title`: expected a string" },
             { R"({"cmd":"notification","options":{"title":"t","body":{}}})",
-                "invalid type for `body`: expected a string" },
+                "invalid `body`: expected a string" },
             { R"({"cmd":"notification","options":{"title":"t","icon":1}})",
-                "invalid type for `icon`: expected a string" },
+                "invalid `icon`: expected a string" },
             { R"({"cmd":"notification"})", "missing field `options`" },
             { R"({"cmd":"notification","options":"title"})", "missing field `options`" },
             { R"({"cmd":"close"})", "unknown command of module Notification" },
@@ -136,6 +137,41 @@ namespace {
             SCOPED_TRACE(text.substr(0, 80));
             EXPECT_FALSE(parse_bridge_message(text).has_value());
         }
+    }
+
+} // namespace
+} // namespace fokusari::core
+
+namespace fokusari::core {
+namespace {
+
+    // JSON.stringify writes a malformed string's lone surrogate as a \u escape, which
+    // the parser refuses: the message must still be read, so that it can be answered.
+    TEST(BridgeMessage, LoneSurrogatesBecomeReplacementCharacters)
+    {
+        const std::pair<std::string_view, std::string_view> cases[] = {
+            { R"("a\ud800b")", R"("a\ufffdb")" },
+            { R"("\udc00")", R"("\ufffd")" },
+            { R"("\ud800\ud800\udc00")", R"("\ufffd\ud800\udc00")" },
+            { R"("\ud83d\ude00 kept")", R"("\ud83d\ude00 kept")" },
+            // An escaped backslash followed by "ud800" is text, not an escape.
+            { R"("\\ud800")", R"("\\ud800")" },
+            { R"("\\\ud800")", R"("\\\ufffd")" },
+            { R"("\ud800)", R"("\ufffd)" },
+            { R"("\u12")", R"("\u12")" },
+        };
+        for (auto [text, expected] : cases) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(replace_lone_surrogate_escapes(text), expected);
+        }
+
+        auto parsed = parse_bridge_message(
+            R"({"cmd":"invoke","callback":1,"error":2,"module":"Notification",)"
+            R"("message":{"cmd":"notification","options":{"title":"x\ud800"}}})");
+        ASSERT_TRUE(parsed.has_value()) << parsed.error();
+        const auto& call = std::get<ModuleCall>(*parsed);
+        ASSERT_TRUE(call.call.has_value()) << call.call.error();
+        EXPECT_EQ(call.call->content.title, "x\xEF\xBF\xBD");
     }
 
 } // namespace

@@ -27,12 +27,12 @@ namespace {
         auto granted
             = notifications.answer(call_of(R"({"cmd":"isNotificationPermissionGranted"})"));
         EXPECT_EQ(granted.function, 11u);
-        EXPECT_EQ(granted.argument_json, "true");
+        EXPECT_EQ(json_text(granted.argument), "true");
 
         auto requested
             = notifications.answer(call_of(R"({"cmd":"requestNotificationPermission"})"));
         EXPECT_EQ(requested.function, 11u);
-        EXPECT_EQ(requested.argument_json, "\"granted\"");
+        EXPECT_EQ(json_text(requested.argument), "\"granted\"");
         EXPECT_TRUE(notifier.shown.empty());
     }
 
@@ -44,7 +44,7 @@ namespace {
         auto reply = notifications.answer(call_of(
             R"({"cmd":"notification","options":{"title":"Fokusari","body":"a <b> & c","icon":"/favicon-focus-128x128.png"}})"));
         EXPECT_EQ(reply.function, 11u);
-        EXPECT_EQ(reply.argument_json, "null");
+        EXPECT_EQ(json_text(reply.argument), "null");
         ASSERT_EQ(notifier.shown.size(), 1u);
         EXPECT_EQ(notifier.shown[0].summary, "Fokusari");
         // Plain text here: escaping is the notifier's job, as only it knows the server.
@@ -63,13 +63,13 @@ namespace {
         auto reply
             = notifications.answer(call_of(R"({"cmd":"notification","options":{"body":"x"}})"));
         EXPECT_EQ(reply.function, 22u);
-        EXPECT_EQ(reply.argument_json, "\"missing field `title`\"");
+        EXPECT_EQ(json_text(reply.argument), "\"missing field `title`\"");
         EXPECT_TRUE(notifier.shown.empty());
     }
 
     TEST(ReplyScript, CallsOnlyTheNamedFunctionWithTheHostsJson)
     {
-        EXPECT_EQ(reply_script({ 4294967295u, "\"granted\"" }),
+        EXPECT_EQ(reply_script({ 4294967295u, "granted" }),
             R"((function(f){if(typeof f==="function")f("granted");})(window["_4294967295"]);)");
     }
 

@@ -30,18 +30,18 @@ namespace {
         const Case cases[] = {
             { R"({"cmd":"messageBox","text":"Please stop the timer"})", Outcome::Unanswered, 1 },
             { invoke("Notification", R"({"cmd":"notification","options":{"title":"Fokusari"}})"),
-                Outcome::Answered, 0, 1, { 11, "null" } },
+                Outcome::Answered, 0, 1, { 11, nullptr } },
             { invoke("Notification", R"({"cmd":"isNotificationPermissionGranted"})"),
-                Outcome::Answered, 0, 0, { 11, "true" } },
+                Outcome::Answered, 0, 0, { 11, true } },
             { invoke("Notification", R"({"cmd":"requestNotificationPermission"})"),
-                Outcome::Answered, 0, 0, { 11, "\"granted\"" } },
+                Outcome::Answered, 0, 0, { 11, "granted" } },
             // Refused through the error function, with the reason as its argument.
             { invoke("Notification", R"({"cmd":"notification","options":{}})"), Outcome::Answered,
-                0, 0, { 22, "\"missing field `title`\"" } },
+                0, 0, { 22, "missing field `title`" } },
             { invoke("Shell", R"({"cmd":"execute"})"), Outcome::Answered, 0, 0,
-                { 22, "\"unknown host module\"" } },
+                { 22, "unknown host module" } },
             { invoke("Notification", R"({"cmd":"close"})"), Outcome::Answered, 0, 0,
-                { 22, "\"unknown command of module Notification\"" } },
+                { 22, "unknown command of module Notification" } },
             // Nothing to answer through: dropped, and neither port is touched.
             { "not json", Outcome::Dropped },
             { R"({"cmd":"messageBox"})", Outcome::Dropped },
@@ -72,7 +72,7 @@ namespace {
                 ASSERT_TRUE(routed.has_value()) << routed.error();
                 ASSERT_TRUE(routed->has_value());
                 EXPECT_EQ((*routed)->function, c.reply.function);
-                EXPECT_EQ((*routed)->argument_json, c.reply.argument_json);
+                EXPECT_EQ(json_text((*routed)->argument), json_text(c.reply.argument));
                 break;
             }
         }
@@ -103,6 +103,11 @@ namespace {
 namespace fokusari::core {
 namespace {
 
+    nlohmann::json refusal(const char* reason)
+    {
+        return { { "refused", true }, { "reason", reason } };
+    }
+
     class CancellingDialog final : public SaveDialog {
     public:
         void choose(const std::string&,
@@ -128,12 +133,15 @@ namespace {
 
         const std::pair<std::string, BridgeReply> cases[] = {
             { invoke("History", R"({"cmd":"read","from":0,"to":10})"),
-                { 11, R"({"notice":null,"periods":[]})" } },
-            { invoke("History", R"({"cmd":"export"})"), { 11, R"({"saved":null})" } },
+                { 11,
+                    nlohmann::json::parse(
+                        R"({"next":null,"notice":null,"noticeId":null,"periods":[],"tasks":[]})") } },
+            { invoke("History", R"({"cmd":"export"})"),
+                { 11, nlohmann::json::parse(R"({"saved":null})") } },
             { invoke("History", R"({"cmd":"read","from":10,"to":0})"),
-                { 22, "\"invalid `to`: before `from`\"" } },
+                { 22, refusal("invalid `to`: before `from`") } },
             { invoke("History", R"({"cmd":"drop table"})"),
-                { 22, "\"unknown command of module History\"" } },
+                { 22, refusal("unknown command of module History") } },
         };
         for (const auto& [text, reply] : cases) {
             SCOPED_TRACE(text);
@@ -143,7 +151,7 @@ namespace {
             EXPECT_FALSE(routed->has_value());
             ASSERT_EQ(delivered.size(), 1u);
             EXPECT_EQ(delivered[0].function, reply.function);
-            EXPECT_EQ(delivered[0].argument_json, reply.argument_json);
+            EXPECT_EQ(json_text(delivered[0].argument), json_text(reply.argument));
         }
         EXPECT_TRUE(box.shown.empty());
         EXPECT_TRUE(notifier.shown.empty());

@@ -107,7 +107,8 @@ namespace {
             std::optional<HistoryAnswer> answer;
             service->answer(request, [&](HistoryAnswer a) { answer = std::move(a); });
             EXPECT_TRUE(answer.has_value()) << "no answer yet";
-            return answer.value_or(std::unexpected("no answer"));
+            return answer.value_or(
+                std::unexpected(HistoryError { HistoryError::Kind::Failed, "no answer" }));
         }
 
         fs::path folder;
@@ -136,8 +137,8 @@ namespace {
         std::ofstream(target) << "old content";
         dialog.pending(target);
         ASSERT_TRUE(answer.has_value());
-        ASSERT_TRUE(answer->has_value()) << answer->error();
-        auto reply = nlohmann::json::parse(**answer);
+        ASSERT_TRUE(answer->has_value()) << answer->error().reason;
+        const auto& reply = **answer;
         EXPECT_EQ(reply["saved"], target.string());
         EXPECT_EQ(reply["rows"], 2);
         // Written out by hand: CRLF ends, planned before counted, the quoted name.
@@ -160,17 +161,21 @@ namespace {
         // A second export while the dialog is open is refused, not queued.
         auto second = ask(ExportHistory {});
         ASSERT_FALSE(second.has_value());
+        EXPECT_EQ(second.error().kind, HistoryError::Kind::Refused);
         dialog.pending(std::nullopt);
         ASSERT_TRUE(answer.has_value() && answer->has_value());
-        EXPECT_EQ(**answer, R"({"saved":null})");
+        EXPECT_EQ(json_text(**answer), R"({"saved":null})");
 
         answer.reset();
         service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
         dialog.pending(folder / "missing-folder" / "out.csv");
         ASSERT_TRUE(answer.has_value());
         ASSERT_FALSE(answer->has_value());
-        EXPECT_NE(answer->error().find("missing-folder"), std::string::npos) << answer->error();
-        EXPECT_NE(answer->error().find("No such file"), std::string::npos) << answer->error();
+        // The disk's failure, not a refusal: the same export may succeed later.
+        const auto& failure = answer->error();
+        EXPECT_EQ(failure.kind, HistoryError::Kind::Failed);
+        EXPECT_NE(failure.reason.find("missing-folder"), std::string::npos) << failure.reason;
+        EXPECT_NE(failure.reason.find("No such file"), std::string::npos) << failure.reason;
     }
 
     // The export's file is replaced the safe way: whatever sits beside the target is
@@ -222,6 +227,8 @@ namespace {
         EXPECT_EQ(entries(folder), before);
     }
 
+    // The notice is repeated until the page confirms it showed it: an answer lost on
+    // its way (a reload while it ran) must not take the notice with it.
     TEST_F(HistoryExport, ReadAnswersCarryTheNoticeUntilAcknowledged)
     {
         store.reset();
@@ -230,23 +237,25 @@ namespace {
         store.emplace(folder / "history.sqlite3");
         service.emplace(*store, dialog);
         ASSERT_TRUE(ask(RecordPeriod { sample(1, "After ✓\u2028") }).has_value());
-        auto text = ask(ReadPeriods { 0, 1772355300999 + 1 }).value();
+        auto first = ask(ReadPeriods { 0, 1772355300999 + 1 }).value();
         // The answer is run in the page as script: plain ASCII, whatever the names hold.
+        auto text = json_text(first);
         EXPECT_TRUE(
             std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && c < 0x7f; }));
-        auto first = nlohmann::json::parse(text);
         EXPECT_TRUE(first["notice"].is_string());
         ASSERT_EQ(first["periods"].size(), 1u);
-        EXPECT_EQ(first["periods"][0]["taskName"], "After ✓\u2028");
         EXPECT_EQ(first["periods"][0]["mode"], "Pomodoro");
-        // An answer can be lost on its way: the notice stays until the page says it showed it.
-        auto second = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
-        EXPECT_EQ(second["notice"], first["notice"]);
-        auto notice = store->peek_notice();
-        ASSERT_TRUE(notice.has_value() && notice->has_value());
-        ASSERT_TRUE(store->acknowledge_notice((*notice)->id).has_value());
-        auto third = nlohmann::json::parse(ask(ReadPeriods { 0, 1 }).value());
-        EXPECT_TRUE(third["notice"].is_null());
+        ASSERT_EQ(first["periods"][0]["task"], 0);
+        EXPECT_EQ(first["tasks"][0]["name"], "After ✓\u2028");
+
+        auto lost = ask(ReadPeriods { 0, 1 }).value();
+        EXPECT_EQ(lost["notice"], first["notice"]);
+        // Another id (an older notice, acknowledged twice) leaves this one in place.
+        ASSERT_TRUE(
+            ask(AcknowledgeNotice { first["noticeId"].get<std::int64_t>() + 1 }).has_value());
+        EXPECT_EQ(ask(ReadPeriods { 0, 1 }).value()["notice"], first["notice"]);
+        ASSERT_TRUE(ask(AcknowledgeNotice { first["noticeId"].get<std::int64_t>() }).has_value());
+        EXPECT_TRUE(ask(ReadPeriods { 0, 1 }).value()["notice"].is_null());
     }
 
 } // namespace

@@ -8,6 +8,8 @@
   const dispatchEvent = EventTarget.prototype.dispatchEvent;
   const CustomEventType = CustomEvent;
   const stringify = JSON.stringify;
+  const charCodeAt = String.prototype.charCodeAt;
+  const slice = String.prototype.slice;
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
   const getRandomValues = Crypto.prototype.getRandomValues.bind(crypto);
@@ -34,8 +36,29 @@
     },
     true,
   );
+  // A lone UTF-16 surrogate is no character: JSON.stringify writes it as an escape the
+  // host's parser refuses. Each becomes U+FFFD here, pairs are kept.
+  const wellFormed = (key, value) => {
+    if (typeof value !== "string") return value;
+    let out = "";
+    let from = 0;
+    for (let i = 0; i < value.length; i++) {
+      const unit = charCodeAt.call(value, i);
+      if (unit < 0xd800 || unit > 0xdfff) continue;
+      if (unit <= 0xdbff && i + 1 < value.length) {
+        const next = charCodeAt.call(value, i + 1);
+        if (next >= 0xdc00 && next <= 0xdfff) {
+          i++;
+          continue;
+        }
+      }
+      out += slice.call(value, from, i) + "\uFFFD";
+      from = i + 1;
+    }
+    return from === 0 ? value : out + slice.call(value, from);
+  };
   const send = (message) => {
-    const text = stringify(message);
+    const text = stringify(message, wellFormed);
     if (text.length * 3 > maxMessageBytes && encode.call(encoder, text).length > maxMessageBytes) {
       throw new ErrorType("Request too large for the host");
     }

@@ -145,6 +145,8 @@ describe("report", () => {
     openReport();
     await settle();
     expect(document.querySelector(".report-notice")!.textContent).toContain("damaged");
+    // Shown, so the page tells the host it may forget it (until then every read repeats it).
+    expect(ports.history.notice).toBeNull();
 
     ports.history.failure = "disk full";
     act(() => document.querySelector<HTMLButtonElement>(".report-export__button")!.click());
@@ -153,7 +155,7 @@ describe("report", () => {
       "The export failed: disk full. Nothing was lost.",
     );
 
-    // Reopened: the notice was taken, and a failing read says so.
+    // Reopened: the notice was acknowledged, and a failing read says so.
     act(() => {
       dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
     });

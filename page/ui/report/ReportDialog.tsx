@@ -32,8 +32,9 @@ export function ReportDialog({ open, onClose }: ReportDialogProps) {
   );
 }
 
-type Loading =
-  { state: "loading" } | { state: "ready"; loaded: LoadedReport } | { state: "failed"; reason: string };
+/** What the report shows: the history, and the reasons of periods the host refused since it last showed. */
+type Shown = LoadedReport & { refusals: string[] };
+type Loading = { state: "loading" } | { state: "ready"; loaded: Shown } | { state: "failed"; reason: string };
 
 /** Mounted at every opening: the history is read then, and never while closed. */
 function ReportContent() {
@@ -49,7 +50,9 @@ function ReportContent() {
       .retry()
       .then(() => loadReport(app.ports.history, app.ports.wallClock))
       .then(
-        (loaded) => current && setLoading({ state: "ready", loaded }),
+        (loaded) =>
+          current &&
+          setLoading({ state: "ready", loaded: { ...loaded, refusals: app.history.takeRefusals() } }),
         (error: unknown) => current && setLoading({ state: "failed", reason: reasonOf(error) }),
       );
     return () => {
@@ -99,8 +102,14 @@ function ReportContent() {
   );
 }
 
-function ReportBody({ loaded }: { loaded: LoadedReport }) {
-  const { report, notice } = loaded;
+function ReportBody({ loaded }: { loaded: Shown }) {
+  const app = useApp();
+  const { report, notice, noticeId, refusals } = loaded;
+  // Shown now: the host may forget the notice (it keeps it until told, so a report
+  // closed before it showed loses nothing).
+  useEffect(() => {
+    if (noticeId !== null) app.ports.history.acknowledgeNotice(noticeId).catch(() => {});
+  }, [app, noticeId]);
   return (
     <>
       {notice !== null && (
@@ -108,6 +117,11 @@ function ReportBody({ loaded }: { loaded: LoadedReport }) {
           {notice}
         </p>
       )}
+      {refusals.map((reason, index) => (
+        <p key={index} class="report-notice" role="alert">
+          A period could not be kept in the history: {reason}
+        </p>
+      ))}
       <div class="report-summaries">
         <Summary id="report-today" title="Today" totals={report.today} />
         <Summary id="report-week" title="This week" totals={report.week} />

@@ -17,7 +17,8 @@
 
 namespace fokusari::core {
 
-// Larger messages are dropped unread; the page never sends more than a few hundred bytes.
+// Larger messages are dropped unread; the largest the page sends is a period with a task
+// name of max_task_name_bytes.
 inline constexpr std::size_t max_bridge_message_bytes = 64 * 1024;
 
 // `alert(text)` from the page: shown in a native message box, never answered.

@@ -4,6 +4,7 @@
 // The host's notification module as the page sees it: permission answers, showing
 // a notification through a port, and the script that delivers each answer.
 
+#include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/bridge_message.hpp"
 
 #include <cstdint>
@@ -26,12 +27,6 @@ public:
     virtual void show(const DesktopNotification& notification) = 0;
 };
 
-// One answer for the page: call page function `_<function>` with a JSON argument.
-struct BridgeReply {
-    std::uint32_t function = 0;
-    std::string argument_json;
-};
-
 // The page's `Notification` module: decides the answer to each call. Permission is
 // granted without asking the user, like the desktop does for installed programs; it
 // keeps no state.
@@ -47,10 +42,6 @@ public:
 private:
     Notifier& m_notifier;
 };
-
-// Script run in the page to deliver a reply; built from the validated id and JSON
-// the host serialised itself. A page that reloaded meanwhile simply has no function.
-std::string reply_script(const BridgeReply& reply);
 
 // Escapes text for the notification server's markup so it shows literally.
 std::string escape_notification_markup(std::string_view text);

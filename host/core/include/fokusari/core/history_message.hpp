@@ -23,9 +23,15 @@ struct RecordPeriod {
     PeriodRecord period;
 };
 
+// Far more rows than a read can hold; bounds the page's `skip`.
+inline constexpr std::int64_t max_read_skip = 100'000'000;
+
+// `skip`: rows of the same read already received, when an earlier answer was cut
+// short by its size (the answer says where it stopped).
 struct ReadPeriods {
     std::int64_t from_ms = 0;
     std::int64_t to_ms = 0;
+    std::size_t skip = 0;
 };
 
 // Only the end instants of the finished focus periods in a range: what the streak
@@ -33,11 +39,19 @@ struct ReadPeriods {
 struct ReadFocusEnds {
     std::int64_t from_ms = 0;
     std::int64_t to_ms = 0;
+    std::size_t skip = 0;
 };
 
 struct ExportHistory { };
 
-using HistoryRequest = std::variant<RecordPeriod, ReadPeriods, ReadFocusEnds, ExportHistory>;
+// The page showed the notice with this id (given with it in a read's answer): it need
+// not be kept any longer.
+struct AcknowledgeNotice {
+    std::int64_t id = 0;
+};
+
+using HistoryRequest
+    = std::variant<RecordPeriod, ReadPeriods, ReadFocusEnds, ExportHistory, AcknowledgeNotice>;
 
 // `message` is the call's "message" member; the reason says which field is wrong.
 std::expected<HistoryRequest, std::string> decode_history_request(const nlohmann::json& message);

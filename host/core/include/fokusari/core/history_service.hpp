@@ -6,14 +6,17 @@
 // reason. One service per window (its save dialog belongs to that window); all of
 // them share the program's one store, so two windows never write the file twice.
 
+#include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/history_message.hpp"
 #include "fokusari/core/history_store.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fokusari::core {
 
@@ -27,8 +30,29 @@ public:
         = 0;
 };
 
-// JSON text for the page's callback, or the refusal's reason.
-using HistoryAnswer = std::expected<std::string, std::string>;
+// Why a call got no answer. A refused message is never taken however often it is sent
+// (the page must not send it again); a failure is the disk's or the file's, and the
+// same message may succeed later.
+struct HistoryError {
+    enum class Kind { Refused, Failed };
+    Kind kind = Kind::Failed;
+    std::string reason;
+
+    bool operator==(const HistoryError&) const = default;
+};
+
+// The JSON for the page's callback, or why there is none.
+using HistoryAnswer = std::expected<nlohmann::json, HistoryError>;
+
+// The argument of the page's error function: {"refused":bool,"reason":text}.
+nlohmann::json history_error_json(const HistoryError& error);
+
+// An answer stops before this many rows or estimated bytes of script, whichever comes
+// first (but holds at least one row), and says where the page asks again: the cost
+// of one answer on the main thread stays bounded however long the range or names.
+inline constexpr std::size_t max_answer_rows = 4000;
+inline constexpr std::size_t max_answer_bytes = 1024 * 1024;
+inline constexpr std::size_t max_answer_ends = 50000;
 
 class HistoryService {
 public:
@@ -41,14 +65,29 @@ public:
     void answer(const HistoryRequest& request, std::function<void(HistoryAnswer)> reply);
 
 private:
+    HistoryAnswer read(const ReadPeriods& read);
+    HistoryAnswer focus_ends(const ReadFocusEnds& read);
+    void export_csv(std::function<void(HistoryAnswer)> reply);
+
     HistoryStore& m_store;
     SaveDialog& m_dialog;
     Clock m_clock;
     bool m_exporting = false;
+    // The rows of the read being answered in pages: the later pages come from this one
+    // query, so a period written meanwhile shifts no row, and the query runs once.
+    struct ReadSnapshot {
+        std::int64_t from_ms = 0;
+        std::int64_t to_ms = 0;
+        std::vector<PeriodRecord> periods;
+    };
+    std::optional<ReadSnapshot> m_snapshot;
 };
 
-// The answer to a read: {"periods":[...],"notice":text|null}.
-std::string periods_json(
-    const std::vector<PeriodRecord>& periods, const std::optional<std::string>& notice);
+// The answer to a read of `periods` from row `skip` on: {"periods":[...],
+// "tasks":[{"id","name"}...],"notice":text|null,"noticeId":id|null,"next":row|null}.
+// Each task (id and name) is sent once and named by its index in "tasks"; "next" is
+// where to ask again.
+nlohmann::json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
+    const std::optional<HistoryNotice>& notice);
 
 } // namespace fokusari::core
