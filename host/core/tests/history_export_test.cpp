@@ -187,7 +187,8 @@ namespace {
             std::optional<HistoryAnswer> answer;
             service->answer(ExportHistory {}, [&](HistoryAnswer a) { answer = std::move(a); });
             dialog.pending(target);
-            return answer.value_or(std::unexpected("no answer"));
+            return answer.value_or(
+                std::unexpected(HistoryError { HistoryError::Kind::Failed, "no answer" }));
         };
         auto expected = csv_header_row() + csv_row(sample(1, "First"));
 
@@ -222,7 +223,8 @@ namespace {
         fs::create_directory(folder / "dir.csv");
         auto refused = export_to(folder / "dir.csv");
         ASSERT_FALSE(refused.has_value());
-        EXPECT_NE(refused.error().find("dir.csv"), std::string::npos) << refused.error();
+        EXPECT_NE(refused.error().reason.find("dir.csv"), std::string::npos)
+            << refused.error().reason;
         fs::remove(folder / "dir.csv");
         EXPECT_EQ(entries(folder), before);
     }
