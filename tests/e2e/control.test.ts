@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// Control from outside the window: GLib's own gapplication and gdbus tools against the
+// running program on the private session bus, as a key binding or a launcher calls it.
+import { type ChildProcess, execFile, spawn } from "node:child_process";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { promisify } from "node:util";
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { environment, hostRoundTrip, messageBoxes, pageEval, useApp, waitFor } from "./harness";
+
+const execute = promisify(execFile);
+const helper = path.join(import.meta.dirname, "helpers", "bus_control.py");
+const python = "/usr/bin/python3";
+
+interface Outcome {
+  ok: boolean;
+  stdout: string;
+  stderr: string;
+}
+
+async function onBus(command: string, args: string[]): Promise<Outcome> {
+  const env = { ...(await environment()).env, HOME: process.env.HOME ?? "/tmp" };
+  try {
+    const { stdout, stderr } = await execute(command, args, { env, timeout: 60_000 });
+    return { ok: true, stdout, stderr };
+  } catch (error) {
+    const failure = error as { stdout?: string; stderr?: string; killed?: boolean };
+    if (failure.killed) throw error;
+    return { ok: false, stdout: failure.stdout ?? "", stderr: failure.stderr ?? "" };
+  }
+}
+
+const action = (...args: string[]) => onBus("gapplication", ["action", "com.fokusari.dev", ...args]);
+
+interface TimerProperties {
+  Mode: string;
+  Running: boolean;
+  RemainingSeconds: number;
+  PomodoroCount: number;
+  CurrentTask: string;
+}
+
+async function properties(): Promise<TimerProperties> {
+  const { ok, stdout, stderr } = await onBus(python, [
+    "-c",
+    `import json
+from gi.repository import Gio
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+answer = bus.call_sync("com.fokusari.dev", "/com/fokusari/dev", "org.freedesktop.DBus.Properties",
+    "GetAll", __import__("gi.repository.GLib", fromlist=["GLib"]).Variant("(s)", ("com.fokusari.dev.Timer",)),
+    None, Gio.DBusCallFlags.NONE, -1, None)
+print(json.dumps(answer.unpack()[0]))`,
+  ]);
+  if (!ok) throw new Error(`reading the timer's properties failed: ${stderr}`);
+  return JSON.parse(stdout) as TimerProperties;
+}
+
+describe("control from outside the window", () => {
+  const app = useApp();
+  let watcher: ChildProcess | undefined;
+  const signals: Record<string, unknown>[] = [];
+
+  // What the page shows: the time, whether it runs, and the period.
+  const shown = () =>
+    app.driver.executeScript<{ time: string; running: boolean; mode: string }>(`return {
+      time: document.querySelector(".time-display").textContent,
+      running: document.querySelector(".play-button").getAttribute("aria-label") === "Pause timer",
+      mode: document.querySelector("[role=progressbar]").getAttribute("aria-label").replace(/ progress$/, ""),
+    };`);
+  const seconds = (time: string) => {
+    const [minutes, rest] = time.split(":").map(Number);
+    return minutes! * 60 + rest!;
+  };
+  // Every report the page sent so far has reached the host.
+  const settled = () => hostRoundTrip(app.driver);
+
+  beforeAll(async () => {
+    const env = { ...(await environment()).env, HOME: process.env.HOME ?? "/tmp" };
+    await waitFor("the program's name on the bus", async () => {
+      const { stdout } = await onBus("gdbus", [
+        "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+        "--method", "org.freedesktop.DBus.NameHasOwner", "com.fokusari.dev",
+      ]);
+      return stdout.includes("true");
+    });
+    watcher = spawn(python, [helper, "watch"], { env, stdio: ["ignore", "pipe", "inherit"] });
+    const lines = createInterface({ input: watcher.stdout! })[Symbol.asyncIterator]();
+    const first = await lines.next();
+    expect(first.value).toBe("ready");
+    void (async () => {
+      for await (const line of { [Symbol.asyncIterator]: () => lines }) signals.push(JSON.parse(line));
+    })();
+  });
+  afterAll(() => {
+    watcher?.kill();
+  });
+
+  it("starts, extends and pauses the timer, with the properties right after each", async () => {
+    expect(await properties()).toEqual({
+      Mode: "Pomodoro",
+      Running: false,
+      RemainingSeconds: 1500,
+      PomodoroCount: 1,
+      CurrentTask: "",
+    });
+
+    expect((await action("toggle")).ok).toBe(true);
+    await waitFor("the timer to run", async () => (await shown()).running);
+    await settled();
+    expect(await properties()).toMatchObject({ Mode: "Pomodoro", Running: true });
+    await waitFor("one change told", () => signals.length === 1);
+    expect(signals[0]).toMatchObject({ interface: "com.fokusari.dev.Timer", changed: { Running: true } });
+
+    // A quiet stretch across a minute of the display: the seconds count, nothing is told.
+    await waitFor("the display to pass 24:55", async () => seconds((await shown()).time) <= 24 * 60 + 55, {
+      timeoutMs: 20_000,
+    });
+    expect(signals).toHaveLength(1);
+
+    const before = seconds((await shown()).time);
+    expect((await action("extend", "5")).ok).toBe(true);
+    await waitFor("five more minutes", async () => seconds((await shown()).time) > 29 * 60);
+    await settled();
+    const left = (await properties()).RemainingSeconds;
+    expect(left).toBeGreaterThan(before + 300 - 5);
+    expect(left).toBeLessThanOrEqual(before + 300);
+
+    expect((await action("toggle")).ok).toBe(true);
+    await waitFor("the timer to pause", async () => !(await shown()).running);
+    await settled();
+    const paused = await shown();
+    expect(await properties()).toMatchObject({ Running: false, RemainingSeconds: seconds(paused.time) });
+    // While paused an extension adds to the time left as well.
+    expect((await action("extend", "1")).ok).toBe(true);
+    await waitFor("one more minute", async () => seconds((await shown()).time) === seconds(paused.time) + 60);
+    await settled();
+    expect((await properties()).RemainingSeconds).toBe(seconds(paused.time) + 60);
+    await waitFor("the pause told", () => signals.length === 2);
+    expect(signals[1]).toMatchObject({ changed: { Running: false } });
+  });
+
+  it("refuses a skip while running with an error and no message box, and skips when paused", async () => {
+    await action("toggle");
+    await waitFor("the timer to run", async () => (await shown()).running);
+    await settled();
+    const refused = await action("skip");
+    expect(refused.ok).toBe(false);
+    expect(refused.stderr).toContain("pause it before skipping");
+    await settled();
+    expect(await messageBoxes(app.pid)).toEqual([]);
+    expect((await shown()).mode).toBe("Pomodoro");
+
+    await action("toggle");
+    await waitFor("the timer to pause", async () => !(await shown()).running);
+    await settled();
+    const told = signals.length;
+    expect((await action("skip")).ok).toBe(true);
+    await waitFor("the short break", async () => (await shown()).mode === "Short Break");
+    await settled();
+    expect(await properties()).toMatchObject({ Mode: "Short Break", Running: false, RemainingSeconds: 300 });
+    await waitFor("the change of period told", () => signals.length === told + 1);
+    expect(signals[told]).toMatchObject({ changed: { Mode: "Short Break" } });
+  });
+
+  it("answers bad calls with an error and changes nothing", async () => {
+    const before = await properties();
+    const shownBefore = await shown();
+    const told = signals.length;
+    const calls = [
+      ["extend", "0"],
+      ["extend", "61"],
+      ["extend", "-3"],
+      ["extend", "'five'"],
+      ["extend"],
+      ["extend", "5", "6"],
+      ["toggle", "1"],
+      ["quit"],
+      ["launch-missiles"],
+    ];
+    for (const call of calls) {
+      const outcome = await action(...call);
+      expect({ call, ok: outcome.ok }).toEqual({ call, ok: false });
+    }
+    await settled();
+    expect(await properties()).toEqual(before);
+    expect(await shown()).toEqual(shownBefore);
+    expect(signals).toHaveLength(told);
+  });
+
+  it("takes a flood of a thousand toggles to one consistent state, losing nothing stored", async () => {
+    const storedBefore = await pageEval<string>(app.driver, "return JSON.stringify({ ...localStorage });");
+    const flood = await onBus(python, [helper, "flood", "1000"]);
+    expect(JSON.parse(flood.stdout)).toEqual({ ok: 1000, failed: 0, errors: [] });
+    await settled();
+    const after = await shown();
+    // An even number of toggles: paused as before, and the bus reads what the page shows.
+    expect(after.running).toBe(false);
+    const read = await properties();
+    expect(read).toMatchObject({ Running: false, Mode: after.mode, RemainingSeconds: seconds(after.time) });
+    const storedAfter = await pageEval<string>(app.driver, "return JSON.stringify({ ...localStorage });");
+    expect(JSON.parse(storedAfter)).toEqual(JSON.parse(storedBefore));
+    expect(await messageBoxes(app.pid)).toEqual([]);
+  });
+});

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# The program's controls on the session bus, as other programs use them.
+# Usage:
+#   bus_control.py watch          prints "ready", then one JSON line per PropertiesChanged
+#                                 of the timer (the changed properties)
+#   bus_control.py flood <n>      sends n toggle actions at once, waits for every answer,
+#                                 prints {"ok": .., "failed": .., "errors": [distinct messages]}
+import json
+import sys
+
+from gi.repository import Gio, GLib
+
+NAME = "com.fokusari.dev"
+PATH = "/com/fokusari/dev"
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def watch():
+    def on_signal(connection, sender, path, interface, signal, parameters):
+        name, changed, _invalidated = parameters.unpack()
+        print(json.dumps({"interface": name, "changed": changed}), flush=True)
+
+    bus.signal_subscribe(None, "org.freedesktop.DBus.Properties", "PropertiesChanged", PATH, None,
+                         Gio.DBusSignalFlags.NONE, on_signal)
+    # A call that comes back proves the match rule is in place at the bus.
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                  None, None, Gio.DBusCallFlags.NONE, -1, None)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+
+
+def flood(count):
+    loop = GLib.MainLoop()
+    outcome = {"ok": 0, "failed": 0, "errors": []}
+
+    def done(connection, result):
+        try:
+            connection.call_finish(result)
+            outcome["ok"] += 1
+        except GLib.Error as error:
+            outcome["failed"] += 1
+            if error.message not in outcome["errors"]:
+                outcome["errors"].append(error.message)
+        if outcome["ok"] + outcome["failed"] == count:
+            loop.quit()
+
+    for _ in range(count):
+        bus.call(NAME, PATH, "org.freedesktop.Application", "ActivateAction",
+                 GLib.Variant("(sava{sv})", ("toggle", [], {})), None, Gio.DBusCallFlags.NONE, 60000,
+                 None, done)
+    loop.run()
+    print(json.dumps(outcome), flush=True)
+
+
+if sys.argv[1] == "watch":
+    watch()
+elif sys.argv[1] == "flood":
+    flood(int(sys.argv[2]))
