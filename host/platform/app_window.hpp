@@ -51,7 +51,10 @@ public:
     void control(const core::ControlCommand& command) override;
     const core::TimerStatus& timer_status() const override { return m_timer_status; }
     // Runs after each state report of the page.
-    void on_timer_state(std::function<void()> changed) { m_timer_state_changed = std::move(changed); }
+    void on_timer_state(std::function<void()> changed)
+    {
+        m_timer_state_changed = std::move(changed);
+    }
 
 private:
     std::string m_origin; // the view holds on to it

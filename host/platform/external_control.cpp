@@ -86,8 +86,8 @@ ExternalControl::ExternalControl(GApplication* application, Target target, bool 
     for (auto action : { core::ControlAction::Toggle, core::ControlAction::Skip,
              core::ControlAction::Extend, core::ControlAction::Show }) {
         std::string name(core::control_action_name(action));
-        GObjectPtr<GSimpleAction> simple(g_simple_action_new(name.c_str(),
-            action == core::ControlAction::Extend ? G_VARIANT_TYPE_INT32 : nullptr));
+        GObjectPtr<GSimpleAction> simple(g_simple_action_new(
+            name.c_str(), action == core::ControlAction::Extend ? G_VARIANT_TYPE_INT32 : nullptr));
         g_signal_connect(simple.get(), "activate", G_CALLBACK(on_action), this);
         g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(simple.get()));
     }
@@ -110,8 +110,9 @@ ExternalControl::ExternalControl(GApplication* application, Target target, bool 
         std::cerr << "Fokusari: the timer's state is not on the bus: " << error->message << '\n';
 
     if (own_name)
-        m_name = g_bus_own_name_on_connection(connection, g_application_get_application_id(application),
-            G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr, nullptr, nullptr, nullptr);
+        m_name = g_bus_own_name_on_connection(connection,
+            g_application_get_application_id(application), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+            nullptr, nullptr, nullptr, nullptr);
 }
 
 ExternalControl::~ExternalControl()
@@ -138,13 +139,17 @@ void ExternalControl::on_action(GSimpleAction* action, GVariant* parameter, gpoi
 {
     auto* control = static_cast<ExternalControl*>(self);
     // Checked again: an activation may come from within the program, past the filter.
-    auto command = core::decode_control_action(
-        g_action_get_name(G_ACTION(action)), parameter_of(parameter));
+    auto command
+        = core::decode_control_action(g_action_get_name(G_ACTION(action)), parameter_of(parameter));
     if (!command)
         return;
     ControlTarget* target = control->m_target();
     if (target)
         target->control(*command);
+    else
+        // Started by the bus for this call: open the window; its page was not there to
+        // take the command.
+        g_application_activate(control->m_application);
 }
 
 GDBusMessage* ExternalControl::filter(

@@ -42,8 +42,8 @@ public:
 
 private:
     static void on_action(GSimpleAction* action, GVariant* parameter, gpointer self);
-    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
-        gpointer self);
+    static GDBusMessage* filter(
+        GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self);
     static GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
         const gchar* property, GError** error, gpointer self);
 

@@ -109,7 +109,11 @@ export function counterReducer(state: CounterState, action: AnyAction): CounterS
     case "[Counter] - Set isRunning":
       return { ...state, isRunning: a.payload };
     case "[Counter] - Extend period":
-      return { ...state, minutes: state.minutes + a.payload, extendedMinutes: state.extendedMinutes + a.payload };
+      return {
+        ...state,
+        minutes: state.minutes + a.payload,
+        extendedMinutes: state.extendedMinutes + a.payload,
+      };
     default:
       return state;
   }

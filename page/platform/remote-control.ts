@@ -16,7 +16,13 @@ function bridge(): BridgeControl | null {
 /** The host checks every command; this checks again what reaches the stores. */
 export function toRemoteCommand(action: unknown, minutes: unknown): RemoteCommand | null {
   if (action === "toggle" || action === "skip") return { action };
-  if (action === "extend" && typeof minutes === "number" && Number.isInteger(minutes) && minutes >= 1 && minutes <= 60)
+  if (
+    action === "extend" &&
+    typeof minutes === "number" &&
+    Number.isInteger(minutes) &&
+    minutes >= 1 &&
+    minutes <= 60
+  )
     return { action, minutes };
   return null;
 }

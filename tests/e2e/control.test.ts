@@ -6,9 +6,18 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 
+import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { environment, hostRoundTrip, messageBoxes, pageEval, useApp, waitFor } from "./harness";
+import {
+  environment,
+  hostRoundTrip,
+  messageBoxes,
+  pageEval,
+  useApp,
+  waitFor,
+  waitForClickable,
+} from "./harness";
 
 const execute = promisify(execFile);
 const helper = path.join(import.meta.dirname, "helpers", "bus_control.py");
@@ -80,8 +89,15 @@ describe("control from outside the window", () => {
     const env = { ...(await environment()).env, HOME: process.env.HOME ?? "/tmp" };
     await waitFor("the program's name on the bus", async () => {
       const { stdout } = await onBus("gdbus", [
-        "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-        "--method", "org.freedesktop.DBus.NameHasOwner", "com.fokusari.dev",
+        "call",
+        "--session",
+        "--dest",
+        "org.freedesktop.DBus",
+        "--object-path",
+        "/org/freedesktop/DBus",
+        "--method",
+        "org.freedesktop.DBus.NameHasOwner",
+        "com.fokusari.dev",
       ]);
       return stdout.includes("true");
     });
@@ -202,5 +218,27 @@ describe("control from outside the window", () => {
     const storedAfter = await pageEval<string>(app.driver, "return JSON.stringify({ ...localStorage });");
     expect(JSON.parse(storedAfter)).toEqual(JSON.parse(storedBefore));
     expect(await messageBoxes(app.pid)).toEqual([]);
+  });
+
+  it("starts and pauses with Space where the focus takes no Space of its own", async () => {
+    const { driver } = app;
+    await waitForClickable(driver, ".time-display");
+    await driver.findElement(By.css(".time-display")).click();
+    const running = (await shown()).running;
+    await driver.actions().sendKeys(Key.SPACE).perform();
+    await waitFor("Space to start or pause", async () => (await shown()).running !== running);
+    await driver.actions().sendKeys(Key.SPACE).perform();
+    await waitFor("Space to toggle back", async () => (await shown()).running === running);
+
+    // In a text field Space is typed, and the timer stays as it is.
+    await driver.findElement(By.css(".tasks-panel__add")).click();
+    const name = driver.findElement(By.css(".task-card--add .task-card__name"));
+    await waitFor("the name field to take the focus", () =>
+      driver.executeScript<boolean>("return document.activeElement?.classList.contains('task-card__name')"),
+    );
+    await name.sendKeys("a b");
+    expect(await name.getAttribute("value")).toBe("a b");
+    await settled();
+    expect((await shown()).running).toBe(running);
   });
 });

@@ -59,13 +59,12 @@ std::string_view control_action_name(ControlAction action)
 std::expected<ControlCommand, std::string> decode_control_action(
     std::string_view name, const std::optional<ActionParameter>& parameter)
 {
-    for (auto action :
-        { ControlAction::Toggle, ControlAction::Skip, ControlAction::Show }) {
+    for (auto action : { ControlAction::Toggle, ControlAction::Skip, ControlAction::Show }) {
         if (name != control_action_name(action))
             continue;
         if (parameter)
-            return std::unexpected(std::string("the action ") + std::string(name)
-                + " takes no parameter");
+            return std::unexpected(
+                std::string("the action ") + std::string(name) + " takes no parameter");
         return ControlCommand { action, 0 };
     }
     if (name == control_action_name(ControlAction::Extend)) {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "bridge_fakes.hpp"
 #include "fokusari/core/bridge_message.hpp"
 #include "fokusari/core/bridge_router.hpp"
 #include "fokusari/core/timer_control.hpp"
-
-#include "bridge_fakes.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -70,8 +69,11 @@ TEST(TimerStateReport, DecodesAValidStateAndRefusesBadFields)
     auto state = decode_timer_state(good);
     ASSERT_TRUE(state);
     EXPECT_EQ(*state,
-        (TimerState { .mode = "Short Break", .running = true, .remaining_seconds = 299,
-            .pomodoro_count = 2, .current_task = "Review" }));
+        (TimerState { .mode = "Short Break",
+            .running = true,
+            .remaining_seconds = 299,
+            .pomodoro_count = 2,
+            .current_task = "Review" }));
 
     const std::pair<const char*, nlohmann::json> bad[] = {
         { "mode", "Lunch" },
@@ -128,8 +130,11 @@ TEST(TimerStatus, CountsTheTimeLeftDownOnlyWhileRunning)
     auto now = std::chrono::steady_clock::time_point {} + 100s;
     TimerStatus status([&] { return now; });
     EXPECT_FALSE(status.reported());
-    TimerState state { .mode = "Pomodoro", .running = true, .remaining_seconds = 90,
-        .pomodoro_count = 1, .current_task = "" };
+    TimerState state { .mode = "Pomodoro",
+        .running = true,
+        .remaining_seconds = 90,
+        .pomodoro_count = 1,
+        .current_task = "" };
     auto changes = status.update(state);
     EXPECT_TRUE(changes.running);
     EXPECT_FALSE(changes.mode);

@@ -4,7 +4,7 @@
 # Usage:
 #   bus_control.py watch          prints "ready", then one JSON line per PropertiesChanged
 #                                 of the timer (the changed properties)
-#   bus_control.py flood <n>      sends n toggle actions at once, waits for every answer,
+#   bus_control.py flood <n>      sends n toggle actions, 100 at a time, waits for every answer,
 #                                 prints {"ok": .., "failed": .., "errors": [distinct messages]}
 import json
 import sys
@@ -32,8 +32,19 @@ def watch():
 
 
 def flood(count):
+    # As fast as the bus takes them: a bus daemon refuses more than a set number of
+    # calls waiting for an answer from one connection (the tests' private bus: 128).
+    in_flight = 100
     loop = GLib.MainLoop()
     outcome = {"ok": 0, "failed": 0, "errors": []}
+    sent = 0
+
+    def send():
+        nonlocal sent
+        sent += 1
+        bus.call(NAME, PATH, "org.freedesktop.Application", "ActivateAction",
+                 GLib.Variant("(sava{sv})", ("toggle", [], {})), None, Gio.DBusCallFlags.NONE, 60000,
+                 None, done)
 
     def done(connection, result):
         try:
@@ -43,13 +54,13 @@ def flood(count):
             outcome["failed"] += 1
             if error.message not in outcome["errors"]:
                 outcome["errors"].append(error.message)
-        if outcome["ok"] + outcome["failed"] == count:
+        if sent < count:
+            send()
+        elif outcome["ok"] + outcome["failed"] == count:
             loop.quit()
 
-    for _ in range(count):
-        bus.call(NAME, PATH, "org.freedesktop.Application", "ActivateAction",
-                 GLib.Variant("(sava{sv})", ("toggle", [], {})), None, Gio.DBusCallFlags.NONE, 60000,
-                 None, done)
+    for _ in range(min(in_flight, count)):
+        send()
     loop.run()
     print(json.dumps(outcome), flush=True)
 
