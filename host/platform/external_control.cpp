@@ -96,7 +96,10 @@ ExternalControl::ExternalControl(GApplication* application, Target target, bool 
     if (!connection || m_path.empty())
         return; // no session bus: nothing outside can call
     m_connection.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
-    m_filter = g_dbus_connection_add_filter(connection, filter, this, nullptr);
+    m_filter_state = new FilterState { m_path, false };
+    g_object_set_data_full(G_OBJECT(connection), "fokusari-control-filter", m_filter_state,
+        [](gpointer state) { delete static_cast<FilterState*>(state); });
+    m_filter = g_dbus_connection_add_filter(connection, filter, m_filter_state, nullptr);
 
     GErrorPtr error;
     GError* raw = nullptr;
@@ -122,7 +125,6 @@ ExternalControl::~ExternalControl()
     if (m_connection) {
         if (m_registration)
             g_dbus_connection_unregister_object(m_connection.get(), m_registration);
-        // Once removed, the filter is not running and will not run again.
         g_dbus_connection_remove_filter(m_connection.get(), m_filter);
     }
     for (auto action : { core::ControlAction::Toggle, core::ControlAction::Skip,
@@ -153,12 +155,12 @@ void ExternalControl::on_action(GSimpleAction* action, GVariant* parameter, gpoi
 }
 
 GDBusMessage* ExternalControl::filter(
-    GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer self)
+    GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data)
 {
     if (!incoming)
         return message;
-    auto* control = static_cast<ExternalControl*>(self);
-    auto call = action_call(message, control->m_path);
+    auto* state = static_cast<FilterState*>(data);
+    auto call = action_call(message, state->path);
     if (!call)
         return message;
     if (!*call) {
@@ -168,7 +170,7 @@ GDBusMessage* ExternalControl::filter(
     }
     // The page refuses a skip while running as well (without its message box), so one
     // that races a start here changes nothing either.
-    if ((*call)->action == core::ControlAction::Skip && control->m_running.load()) {
+    if ((*call)->action == core::ControlAction::Skip && state->running.load()) {
         refuse(connection, message, "the timer is running: pause it before skipping");
         g_object_unref(message);
         return nullptr;
@@ -205,7 +207,8 @@ void ExternalControl::state_changed()
     if (!target || !target->timer_status().reported())
         return;
     const core::TimerState& state = target->timer_status().state();
-    m_running.store(state.running);
+    if (m_filter_state)
+        m_filter_state->running.store(state.running);
     if (!m_connection || !m_registration)
         return;
     GVariantBuilder changed;

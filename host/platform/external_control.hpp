@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtk/gtk.h>
 #include <memory>
+#include <string>
 
 namespace fokusari::platform {
 
@@ -54,8 +55,13 @@ private:
     guint m_filter = 0;
     guint m_registration = 0;
     guint m_name = 0;
-    // Read by the bus thread's filter: refuse a skip while the timer runs.
-    std::atomic<bool> m_running = false;
+    // What the filter reads on the bus's thread. A filter may still be running just
+    // after its removal, so this lives as long as the connection, not as this object.
+    struct FilterState {
+        std::string path;
+        std::atomic<bool> running = false; // refuse a skip while the timer runs
+    };
+    FilterState* m_filter_state = nullptr; // owned by the connection
     core::TimerState m_last_seen;
 };
 

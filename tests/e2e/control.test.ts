@@ -11,12 +11,18 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import {
   environment,
+  freshDataHome,
   hostRoundTrip,
   messageBoxes,
   pageEval,
+  requestClose,
+  startTwoWindows,
+  startWindowManager,
   useApp,
   waitFor,
   waitForClickable,
+  waitForExit,
+  x11,
 } from "./harness";
 
 const execute = promisify(execFile);
@@ -240,5 +246,41 @@ describe("control from outside the window", () => {
     expect(await name.getAttribute("value")).toBe("a b");
     await settled();
     expect((await shown()).running).toBe(running);
+  });
+});
+
+describe("control of the product with two windows", () => {
+  it("sends each command to the window focused last, and reads that window's timer", async () => {
+    await startWindowManager();
+    const { program, firstWindow, otherWindow } = await startTwoWindows(freshDataHome());
+    const focus = (window: string) => x11("xdotool", ["windowactivate", "--sync", window]);
+    const running = async (expected: boolean) =>
+      waitFor(`Running to read ${expected}`, async () => (await properties()).Running === expected);
+    try {
+      // Both pages report their state once loaded; the focused one's is read.
+      await focus(firstWindow);
+      await waitFor("the first page's state", async () => (await properties()).RemainingSeconds === 1500);
+      expect((await action("toggle")).ok).toBe(true);
+      await running(true);
+
+      // The other window's timer was never started.
+      await focus(otherWindow);
+      await running(false);
+      expect((await action("skip")).ok).toBe(true);
+      await waitFor(
+        "the other window's short break",
+        async () => (await properties()).Mode === "Short Break",
+      );
+
+      // The first window's timer runs on, in its focus period.
+      await focus(firstWindow);
+      await running(true);
+      expect(await properties()).toMatchObject({ Mode: "Pomodoro" });
+      expect((await action("skip")).ok).toBe(false);
+    } finally {
+      await requestClose(firstWindow).catch(() => undefined);
+      await requestClose(otherWindow).catch(() => undefined);
+      await waitForExit(program).catch(() => program.child.kill("SIGTERM"));
+    }
   });
 });
