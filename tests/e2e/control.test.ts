@@ -284,3 +284,16 @@ describe("control of the product with two windows", () => {
     }
   });
 });
+
+describe("show from outside the window", () => {
+  const app = useApp();
+
+  it("brings a minimised window back", async () => {
+    await startWindowManager();
+    const hidden = () => app.driver.executeScript<boolean>("return document.visibilityState === 'hidden'");
+    await x11("xdotool", ["windowminimize", app.windowId]);
+    await waitFor("the page to be hidden", hidden);
+    await waitFor("the program's name on the bus", async () => (await action("show")).ok);
+    await waitFor("the page to be shown again", async () => !(await hidden()));
+  });
+});
