@@ -73,6 +73,15 @@ describe("control from outside the window", () => {
     ]);
   });
 
+  it("reports the start of a very long task name, never half a character", () => {
+    const { ports, app } = started();
+    const id = app.tasks.newTaskId();
+    const name = "😀".repeat(70_000);
+    app.tasks.addTask({ id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 });
+    app.tasks.onSelectTask(id);
+    expect(ports.remote.reports.at(-1)!.task).toBe("😀".repeat(1024));
+  });
+
   it("writes the planned length with the extension to the history", async () => {
     const { ports, app } = started();
     app.counter.saveSettings({

@@ -7,13 +7,23 @@ import type { CounterOperations, CounterView } from "../engine/counter-types";
 import type { RemoteCommand, RemoteControlPort, TimerReport } from "../platform/ports";
 import type { Task } from "../tasks/task-types";
 
+/** Readers on the bus get the start of a long name (the host keeps 1 KiB of it). */
+const MAX_REPORTED_TASK_CHARS = 1024;
+
+// By code points, so no half of a surrogate pair is left for the host to refuse.
+function shortened(name: string): string {
+  return name.length <= MAX_REPORTED_TASK_CHARS
+    ? name
+    : Array.from(name).slice(0, MAX_REPORTED_TASK_CHARS).join("");
+}
+
 export function timerReport(counter: CounterView, task: Task): TimerReport {
   return {
     mode: counter.mode,
     running: counter.isRunning,
     remainingSeconds: Math.max(0, counter.minutes * 60 + counter.seconds),
     pomodoroCount: counter.pomodoroCount,
-    task: task.id === "" ? "" : task.name,
+    task: task.id === "" ? "" : shortened(task.name),
   };
 }
 

@@ -39,7 +39,13 @@ export function createBrowserRemoteControl(): RemoteControlPort {
       return () => host.listen(null);
     },
     report(state) {
-      bridge()?.report(state);
+      // A report too large for the bridge is refused at once; outside readers then keep
+      // the previous state, and the page goes on.
+      try {
+        bridge()?.report(state);
+      } catch {
+        /* nothing to tell */
+      }
     },
   };
 }
