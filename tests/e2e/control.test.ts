@@ -226,6 +226,26 @@ describe("control from outside the window", () => {
     expect(await messageBoxes(app.pid)).toEqual([]);
   });
 
+  it("writes an extended period to the history with its planned length and the extension", async () => {
+    const { mode, time } = await shown();
+    const length = { Pomodoro: 25, "Short Break": 5, "Long Break": 15 }[mode]! * 60;
+    await action("toggle");
+    await waitFor("a second counted", async () => seconds((await shown()).time) < seconds(time));
+    expect((await action("extend", "2")).ok).toBe(true);
+    await action("toggle");
+    await waitFor("the timer to pause", async () => !(await shown()).running);
+    await settled();
+    expect((await action("skip")).ok).toBe(true);
+    const periods = await waitFor("the period in the history", async () => {
+      const answer = await pageEval<{ periods: { mode: string; plannedSeconds: number; outcome: string }[] }>(
+        app.driver,
+        "return await window.fokusariHistory.call({ cmd: 'read', from: Date.now() - 3600000, to: Date.now() + 1 });",
+      );
+      return answer.periods.length > 0 && answer.periods;
+    });
+    expect(periods.at(-1)).toMatchObject({ mode, plannedSeconds: length + 120, outcome: "skipped" });
+  });
+
   it("starts and pauses with Space where the focus takes no Space of its own", async () => {
     const { driver } = app;
     await waitForClickable(driver, ".time-display");
