@@ -2,6 +2,7 @@
 // that touches browser globals. main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
+import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
   ClockPort,
@@ -142,5 +143,6 @@ export function createBrowserPorts(): Ports {
     frames: createBrowserFrames(),
     wallClock: createBrowserWallClock(),
     history: createBrowserHistory(),
+    remote: createBrowserRemoteControl(),
   };
 }

@@ -11,6 +11,9 @@ import type {
   NotificationPermission,
   NotificationPort,
   HistoryPort,
+  RemoteCommand,
+  RemoteControlPort,
+  TimerReport,
   PeriodEntry,
   Ports,
   RandomPort,
@@ -298,6 +301,29 @@ export interface FakeHistory extends HistoryPort {
   exportAnswer: { saved: string | null };
 }
 
+/** Commands as the host would deliver them, and every report the page sent. */
+export interface FakeRemoteControl extends RemoteControlPort {
+  reports: TimerReport[];
+  /** Delivers a command as the host does: outside any step of the page. */
+  send(command: RemoteCommand): void;
+}
+
+export function createFakeRemoteControl(): FakeRemoteControl {
+  let handler: ((command: RemoteCommand) => void) | null = null;
+  const remote: FakeRemoteControl = {
+    reports: [],
+    listen(listener) {
+      handler = listener;
+      return () => {
+        if (handler === listener) handler = null;
+      };
+    },
+    report: (state) => void remote.reports.push({ ...state }),
+    send: (command) => handler?.(command),
+  };
+  return remote;
+}
+
 export interface FakePorts extends Ports {
   clock: FakeClock;
   storage: FakeStorage;
@@ -309,6 +335,7 @@ export interface FakePorts extends Ports {
   document: FakeDocument;
   frames: FakeFrames;
   history: FakeHistory;
+  remote: FakeRemoteControl;
 }
 
 export interface FakePortsOptions {
@@ -461,5 +488,6 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     // One time line: the fake wall clock is the fake clock's wall time.
     wallClock: { now: () => clock.wallTime(), utcOffsetMinutes: offset },
     history: createFakeHistory(),
+    remote: createFakeRemoteControl(),
   };
 }

@@ -38,5 +38,6 @@ export function createInertPorts(): Ports {
       focusEnds: () => Promise.resolve([]),
       exportCsv: () => Promise.resolve({ saved: null }),
     },
+    remote: { listen: () => nothing, report: nothing },
   };
 }

@@ -123,6 +123,26 @@ export interface HistoryPort {
   exportCsv(): Promise<{ saved: string | null }>;
 }
 
+/** A command from outside the window (the desktop's session bus), already checked by the host. */
+export type RemoteCommand = { action: "toggle" } | { action: "skip" } | { action: "extend"; minutes: number };
+
+/** What outside readers see of the timer; sent whenever it changes, never each second. */
+export interface TimerReport {
+  mode: string;
+  running: boolean;
+  /** Time left when sent; the host counts it down while running. */
+  remainingSeconds: number;
+  pomodoroCount: number;
+  /** The current task's name, empty when none. */
+  task: string;
+}
+
+export interface RemoteControlPort {
+  /** One listener at a time; returns its removal. */
+  listen(handler: (command: RemoteCommand) => void): () => void;
+  report(state: TimerReport): void;
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -135,4 +155,5 @@ export interface Ports {
   frames: FramesPort;
   wallClock: WallClockPort;
   history: HistoryPort;
+  remote: RemoteControlPort;
 }

@@ -110,6 +110,15 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
             return std::unexpected("message box without text");
         return MessageBoxRequest { content->get<std::string>() };
     }
+    if (*kind == "timerState") {
+        auto state = envelope.find("state");
+        if (state == envelope.end())
+            return std::unexpected("timer state without `state`");
+        auto decoded = decode_timer_state(*state);
+        if (!decoded)
+            return std::unexpected("timer state dropped: " + decoded.error());
+        return TimerStateReport { std::move(*decoded) };
+    }
     if (*kind == "invoke") {
         auto callback = as_u32(envelope, "callback");
         auto error = as_u32(envelope, "error");
