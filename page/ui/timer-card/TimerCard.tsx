@@ -34,6 +34,7 @@ function CardProgress() {
     elapsedSeconds: counter.elapsedSeconds,
     timers: counter.timers,
     mode: counter.mode,
+    extendedMinutes: counter.extendedMinutes,
   }));
   return <ProgressBar {...props} />;
 }
