@@ -9,6 +9,7 @@ import type {
   LogPort,
   MessageBoxPort,
   NotificationPermission,
+  NotificationOptions,
   NotificationPort,
   HistoryPort,
   RemoteCommand,
@@ -265,7 +266,7 @@ export interface FakeNotifications extends NotificationPort {
   answer: NotificationPermission;
   /** How many times permission was asked for. */
   requests: number;
-  readonly shown: Array<{ title: string; options: { body: string; icon: string } }>;
+  readonly shown: Array<{ title: string; options: NotificationOptions }>;
 }
 
 export interface FakeDocument extends DocumentPort {

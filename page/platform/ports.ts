@@ -58,7 +58,20 @@ export interface NotificationPort {
   readonly available: boolean;
   permission(): NotificationPermission;
   requestPermission(): Promise<NotificationPermission>;
-  show(title: string, options: { body: string; icon: string }): void;
+  show(title: string, options: NotificationOptions): void;
+}
+
+/**
+ * The one button a period-end notification may offer where the desktop shows buttons:
+ * start the period that follows, paused, as the play button would.
+ */
+export type NotificationButton = "start-break" | "start-focus";
+
+export interface NotificationOptions {
+  body: string;
+  icon: string;
+  /** Left out when the notification offers no button. */
+  button?: NotificationButton;
 }
 
 export interface DocumentPort {

@@ -62,6 +62,9 @@ namespace {
         if (!icon)
             return std::unexpected(icon.error());
         content.icon = std::move(*icon);
+        auto button = options->find("button");
+        if (button != options->end() && button->is_string())
+            content.button = notification_button_from_key(button->get<std::string>());
         return content;
     }
 

@@ -147,4 +147,16 @@ std::uint32_t TimerStatus::remaining_seconds() const
         std::max<std::int64_t>(0, static_cast<std::int64_t>(m_state.remaining_seconds) - gone));
 }
 
+std::optional<ControlCommand> notification_button_command(
+    NotificationButton button, const TimerState& state)
+{
+    if (state.running)
+        return std::nullopt;
+    bool on_break = state.mode == "Short Break" || state.mode == "Long Break";
+    bool fits = button == NotificationButton::StartBreak ? on_break : state.mode == "Pomodoro";
+    if (!fits)
+        return std::nullopt;
+    return ControlCommand { ControlAction::Toggle, 0 };
+}
+
 } // namespace fokusari::core

@@ -6,6 +6,7 @@
 // acted on, and nothing of it is ever echoed back into script unserialised.
 
 #include "fokusari/core/history_message.hpp"
+#include "fokusari/core/notification_button.hpp"
 #include "fokusari/core/timer_control.hpp"
 
 #include <cstddef>
@@ -36,6 +37,8 @@ struct NotificationContent {
     std::string title;
     std::optional<std::string> body;
     std::optional<std::string> icon; // accepted and ignored: desktop notifications carry no picture
+    // A key the host does not know is no button; the notification still shows.
+    std::optional<NotificationButton> button;
 };
 
 enum class NotificationCommand {

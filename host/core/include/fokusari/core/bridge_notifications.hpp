@@ -7,6 +7,7 @@
 #include "fokusari/core/bridge_message.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace fokusari::core {
 struct DesktopNotification {
     std::string summary;
     std::string body;
+    std::optional<NotificationButton> button; // shown only where the server shows buttons
 };
 
 // Hands a notification to the desktop. Must not block and must not report back:

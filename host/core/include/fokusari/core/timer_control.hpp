@@ -6,6 +6,8 @@
 // arrive from outside (any program on the bus, the page's bridge) and are decoded and
 // bounded here before anything acts on them.
 
+#include "fokusari/core/notification_button.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -64,6 +66,11 @@ struct TimerState {
 
     bool operator==(const TimerState&) const = default;
 };
+
+// What a pressed notification button does to the timer as it is now: start the period
+// the button named when it waits paused; nothing once the user started it or moved on.
+std::optional<ControlCommand> notification_button_command(
+    NotificationButton button, const TimerState& state);
 
 // The "state" member of the page's report; every field checked for type and range.
 std::expected<TimerState, std::string> decode_timer_state(const nlohmann::json& state);
