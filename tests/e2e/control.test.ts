@@ -159,6 +159,12 @@ describe("control from outside the window", () => {
     await waitFor("one more minute", async () => seconds((await shown()).time) === seconds(paused.time) + 60);
     await settled();
     expect((await properties()).RemainingSeconds).toBe(seconds(paused.time) + 60);
+    // The bar runs over the 31 minutes the period now has, not over its planned 25.
+    const fill = await app.driver.executeScript<string>(
+      `return document.querySelector(".progress-fill").style.width;`,
+    );
+    const gone = 31 * 60 - (seconds(paused.time) + 60);
+    expect(Number.parseFloat(fill)).toBeCloseTo((100 * gone) / (31 * 60), 6);
     await waitFor("the pause told", () => signals.length === 2);
     expect(signals[1]).toMatchObject({ changed: { Running: false } });
   });
