@@ -10,7 +10,8 @@ AppWindow::AppWindow(
     , m_message_box(m_window.get(), shared.config.product_name)
     , m_save_dialog(m_window.get(), "Export history")
     , m_history(shared.history, m_save_dialog)
-    , m_bridge(m_origin, m_message_box, shared.notifier, m_history)
+    , m_notifier(shared.notifier, [this](core::NotificationButton button) { press(button); })
+    , m_bridge(m_origin, m_message_box, m_notifier, m_history)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);
@@ -41,6 +42,12 @@ void AppWindow::control(const core::ControlCommand& command)
         present();
     else
         m_bridge.run_control(command);
+}
+
+void AppWindow::press(core::NotificationButton button)
+{
+    if (auto command = core::notification_button_command(button, m_timer_status.state()))
+        control(*command);
 }
 
 } // namespace fokusari::platform

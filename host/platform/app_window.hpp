@@ -49,6 +49,8 @@ public:
 
     // Commands from outside the window; "show" raises it, the rest go to the page.
     void control(const core::ControlCommand& command) override;
+    // A button pressed on one of this window's notifications: acts only while it still fits.
+    void press(core::NotificationButton button);
     const core::TimerStatus& timer_status() const override { return m_timer_status; }
     // Runs after each state report of the page.
     void on_timer_state(std::function<void()> changed)
@@ -62,6 +64,7 @@ private:
     GtkMessageBox m_message_box;
     GtkSaveDialog m_save_dialog;
     core::HistoryService m_history;
+    core::WindowNotifier m_notifier; // before the bridge, which shows through it
     Bridge m_bridge;
     core::TimerStatus m_timer_status;
     std::function<void()> m_timer_state_changed;

@@ -31,7 +31,7 @@ BridgeReply NotificationModule::answer(const ModuleCall& call)
         break;
     }
     const auto& content = call.call->content;
-    m_notifier.show({ content.title, content.body.value_or(""), content.button });
+    m_notifier.show({ content.title, content.body.value_or(""), content.button, {} });
     return { call.ids.callback, serialise(nullptr) };
 }
 

@@ -154,3 +154,46 @@ TEST(TimerStatus, CountsTheTimeLeftDownOnlyWhileRunning)
 }
 
 } // namespace
+
+TEST(NotificationButtonPress, StartsOnlyThePausedPeriodItNamed)
+{
+    struct Case {
+        NotificationButton button;
+        const char* mode;
+        bool running;
+        bool starts;
+    };
+    const Case cases[] = {
+        { NotificationButton::StartBreak, "Short Break", false, true },
+        { NotificationButton::StartBreak, "Long Break", false, true },
+        { NotificationButton::StartFocus, "Pomodoro", false, true },
+        // Started already (by the play button, or by itself): a toggle would pause it.
+        { NotificationButton::StartBreak, "Short Break", true, false },
+        { NotificationButton::StartFocus, "Pomodoro", true, false },
+        // The person moved on to another period meanwhile.
+        { NotificationButton::StartBreak, "Pomodoro", false, false },
+        { NotificationButton::StartFocus, "Short Break", false, false },
+        { NotificationButton::StartFocus, "Long Break", false, false },
+    };
+    for (const auto& c : cases) {
+        TimerState state;
+        state.mode = c.mode;
+        state.running = c.running;
+        auto command = notification_button_command(c.button, state);
+        SCOPED_TRACE(std::string(notification_button_key(c.button)) + " on " + c.mode);
+        EXPECT_EQ(command.has_value(), c.starts);
+        if (command) {
+            EXPECT_EQ(command->action, ControlAction::Toggle);
+        }
+    }
+}
+
+TEST(NotificationButtonPress, KnowsOnlyItsOwnKeysAndLabels)
+{
+    for (auto button : { NotificationButton::StartBreak, NotificationButton::StartFocus })
+        EXPECT_EQ(notification_button_from_key(notification_button_key(button)), button);
+    EXPECT_EQ(notification_button_label(NotificationButton::StartBreak), "Start break");
+    EXPECT_EQ(notification_button_label(NotificationButton::StartFocus), "Start focus");
+    for (const char* key : { "", "start", "skip-break", "extend", "START-BREAK", "start-break " })
+        EXPECT_EQ(notification_button_from_key(key), std::nullopt) << key;
+}
