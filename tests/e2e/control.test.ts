@@ -164,7 +164,8 @@ describe("control from outside the window", () => {
       `return document.querySelector(".progress-fill").style.width;`,
     );
     const gone = 31 * 60 - (seconds(paused.time) + 60);
-    expect(Number.parseFloat(fill)).toBeCloseTo((100 * gone) / (31 * 60), 6);
+    // The page serialises the width to six significant digits.
+    expect(Number.parseFloat(fill)).toBeCloseTo((100 * gone) / (31 * 60), 3);
     await waitFor("the pause told", () => signals.length === 2);
     expect(signals[1]).toMatchObject({ changed: { Running: false } });
   });
