@@ -302,7 +302,11 @@ function baseEnv(env: Environment): NodeJS.ProcessEnv {
 // `actions`: the server lists the "actions" capability (it shows buttons).
 export async function startNotificationServer({ neverAnswer = false, actions = false } = {}): Promise<void> {
   await desktopCommand(
-    neverAnswer ? "notifications start never-answer" : actions ? "notifications start actions" : "notifications start",
+    neverAnswer
+      ? "notifications start never-answer"
+      : actions
+        ? "notifications start actions"
+        : "notifications start",
   );
 }
 
