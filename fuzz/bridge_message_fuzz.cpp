@@ -127,6 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(notifier.shown == (shows ? 1 : 0));
         require(reply.function == (call->call ? call->ids.callback : call->ids.error));
         check_script(reply);
+    } else if (const auto* report = std::get_if<TimerStateReport>(&*parsed)) {
+        require(box.shown == 0 && notifier.shown == 0 && !routed->has_value() && delivered.empty());
+        require(report->state.current_task.size() <= max_reported_task_bytes);
+        require(report->state.mode == "Pomodoro" || report->state.mode == "Short Break"
+            || report->state.mode == "Long Break");
+        auto command = decode_control_action(report->state.mode, std::nullopt);
+        require(!command);
     } else {
         require(box.shown == 1 && notifier.shown == 0 && !routed->has_value());
     }

@@ -13,6 +13,7 @@ import {
 import type { CounterState } from "./engine/counter-types";
 import { installCountdownDriver } from "./engine/driver";
 import { SETTINGS_KEYS, installSettingsPersistence } from "./engine/settings-persistence";
+import { installRemoteControl } from "./control/remote";
 import { installHistoryRecorder } from "./history/recorder";
 import type { Ports } from "./platform/ports";
 import { createStepRuntime } from "./runtime/runtime";
@@ -72,6 +73,7 @@ export function createApp(ports: Ports): App {
 
   // Joins the two stores (the mode and count of the timer, the selected task) to the host.
   const history = installHistoryRecorder(runtime, ports);
+  const counterWithRecord = { ...counterOps, get: () => runtime.snapshot().counter };
 
   // Another window of the app writes the same keys: take its values in, each change
   // as one step, or this window's next write would put back its older list. Before
@@ -93,10 +95,12 @@ export function createApp(ports: Ports): App {
     snapshot: runtime.snapshot,
     step: runtime.step,
   };
+  // The desktop's bus reaches the timer through the same operations as the buttons.
+  installRemoteControl(viewRuntime, counterWithRecord, ports.remote);
 
   return {
     runtime: viewRuntime,
-    counter: { ...counterOps, get: () => runtime.snapshot().counter },
+    counter: counterWithRecord,
     tasks: { ...taskOps, get: () => runtime.snapshot().tasks },
     ports,
     history,

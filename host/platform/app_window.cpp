@@ -10,7 +10,8 @@ AppWindow::AppWindow(
     , m_message_box(m_window.get(), shared.config.product_name)
     , m_save_dialog(m_window.get(), "Export history")
     , m_history(shared.history, m_save_dialog)
-    , m_bridge(m_origin, m_message_box, shared.notifier, m_history)
+    , m_notifier(shared.notifier, [this](core::NotificationButton button) { press(button); })
+    , m_bridge(m_origin, m_message_box, m_notifier, m_history)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);
@@ -22,12 +23,31 @@ AppWindow::AppWindow(
         GdkRGBA colour = to_gdk_rgba(*settings.background);
         webkit_web_view_set_background_color(m_view, &colour);
     }
+    m_bridge.on_timer_state([this](const core::TimerState& state) {
+        m_timer_status.update(state);
+        if (m_timer_state_changed)
+            m_timer_state_changed();
+    });
     // A view asked to close (by WebDriver ending its session) ends the window like a close.
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window.get());
     m_window.set_content(GTK_WIDGET(m_view));
 
     std::string page = m_origin + "/" + (settings.page == "index.html" ? "" : settings.page);
     webkit_web_view_load_uri(m_view, page.c_str());
+}
+
+void AppWindow::control(const core::ControlCommand& command)
+{
+    if (command.action == core::ControlAction::Show)
+        present();
+    else
+        m_bridge.run_control(command);
+}
+
+void AppWindow::press(core::NotificationButton button)
+{
+    if (auto command = core::notification_button_command(button, m_timer_status.state()))
+        control(*command);
 }
 
 } // namespace fokusari::platform

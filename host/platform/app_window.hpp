@@ -6,6 +6,7 @@
 #include "fokusari/core/history_store.hpp"
 #include "fokusari/core/host_config.hpp"
 #include "platform/bridge.hpp"
+#include "platform/external_control.hpp"
 #include "platform/gtk_message_box.hpp"
 #include "platform/gtk_save_dialog.hpp"
 #include "platform/top_level_window.hpp"
@@ -22,7 +23,7 @@ namespace fokusari::platform {
 // One window of the program: the top-level window, its web view on the app origin,
 // and the page's host services (message box and save dialog over this window, notifications,
 // the period history).
-class AppWindow {
+class AppWindow final : public ControlTarget {
 public:
     struct Shared {
         const core::HostConfig& config;
@@ -37,6 +38,7 @@ public:
     // `on_closed` runs once, when the window has gone by any path.
     AppWindow(const Shared& shared, const core::WindowSettings& settings,
         std::function<void()> on_closed);
+    ~AppWindow() override = default;
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
@@ -45,13 +47,27 @@ public:
     void present() { m_window.present(); }
     void close() { m_window.close(); }
 
+    // Commands from outside the window; "show" raises it, the rest go to the page.
+    void control(const core::ControlCommand& command) override;
+    // A button pressed on one of this window's notifications: acts only while it still fits.
+    void press(core::NotificationButton button);
+    const core::TimerStatus& timer_status() const override { return m_timer_status; }
+    // Runs after each state report of the page.
+    void on_timer_state(std::function<void()> changed)
+    {
+        m_timer_state_changed = std::move(changed);
+    }
+
 private:
     std::string m_origin; // the view holds on to it
     TopLevelWindow m_window;
     GtkMessageBox m_message_box;
     GtkSaveDialog m_save_dialog;
     core::HistoryService m_history;
+    core::WindowNotifier m_notifier; // before the bridge, which shows through it
     Bridge m_bridge;
+    core::TimerStatus m_timer_status;
+    std::function<void()> m_timer_state_changed;
     WebKitWebView* m_view = nullptr; // owned by the window
 };
 

@@ -86,6 +86,11 @@ void Bridge::handle(const std::string& text)
         run_in_page(core::reply_script(**reply));
 }
 
+void Bridge::run_control(const core::ControlCommand& command)
+{
+    run_in_page(core::control_script(command));
+}
+
 void Bridge::run_in_page(const std::string& script)
 {
     if (!m_view)

@@ -5,6 +5,7 @@
 #include "fokusari/core/history_service.hpp"
 #include "platform/glib_ptr.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,15 @@ public:
     // One more script for the page's own world at document start, after the bridge's
     // (the automation build's test hook).
     void add_page_script(std::string_view source);
+
+    // Hands a command from outside the window to the page.
+    void run_control(const core::ControlCommand& command);
+
+    // Where the page's timer state reports go.
+    void on_timer_state(std::function<void(const core::TimerState&)> receiver)
+    {
+        m_router.on_timer_state(std::move(receiver));
+    }
 
     // The view whose page receives the answers.
     void attach(WebKitWebView* view);

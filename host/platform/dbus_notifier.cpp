@@ -3,6 +3,8 @@
 
 #include "platform/glib_ptr.hpp"
 
+#include <algorithm>
+#include <deque>
 #include <iostream>
 #include <optional>
 
@@ -13,12 +15,26 @@ namespace {
     constexpr const char* object_path = "/org/freedesktop/Notifications";
     constexpr const char* interface_name = "org.freedesktop.Notifications";
     constexpr gint32 server_default_timeout = -1;
+    // Notifications with a button whose press is still awaited; older ones are forgotten
+    // (a person answers the latest, and the server may never say one was closed).
+    constexpr std::size_t max_awaited_buttons = 16;
+
+    // A notification the server showed with a button: its id, and where a press goes.
+    struct AwaitedButton {
+        guint32 id = 0;
+        core::NotificationButton button = core::NotificationButton::StartBreak;
+        std::weak_ptr<const core::ButtonPressed> pressed;
+    };
 } // namespace
 
 struct DbusNotifier::State {
     std::string app_name;
     std::string desktop_entry;
     GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
+    // The connection the ActionInvoked subscription lives on, once there is one.
+    GObjectPtr<GDBusConnection> connection;
+    guint subscription = 0;
+    std::deque<AwaitedButton> awaited;
 };
 
 namespace {
@@ -28,6 +44,7 @@ namespace {
         std::shared_ptr<DbusNotifier::State> state;
         core::DesktopNotification notification;
         GObjectPtr<GDBusConnection> connection;
+        bool with_button = false; // the Notify call carried the button
     };
 
     void log_failure(const char* step, const GError* error)
@@ -64,10 +81,56 @@ namespace {
     void on_notified(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        finish_call(source, result, "Notify");
+        GVariantPtr reply = finish_call(source, result, "Notify");
+        if (!reply || !delivery->with_button)
+            return;
+        guint32 id = 0;
+        g_variant_get(reply.get(), "(u)", &id);
+        auto& awaited = delivery->state->awaited;
+        // A server may hand out an id again once its notification is gone.
+        std::erase_if(awaited, [id](const AwaitedButton& entry) { return entry.id == id; });
+        awaited.push_back({ id, *delivery->notification.button, delivery->notification.pressed });
+        if (awaited.size() > max_awaited_buttons)
+            awaited.pop_front();
     }
 
-    void notify(std::unique_ptr<Delivery> delivery, bool body_markup)
+    // ActionInvoked from the notification server: only the button of a notification this
+    // program showed with it, and only once.
+    void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+        GVariant* parameters, gpointer data)
+    {
+        auto state = static_cast<std::weak_ptr<DbusNotifier::State>*>(data)->lock();
+        if (!state || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")))
+            return;
+        guint32 id = 0;
+        const gchar* key = nullptr;
+        g_variant_get(parameters, "(u&s)", &id, &key);
+        auto entry = std::find_if(state->awaited.begin(), state->awaited.end(),
+            [id](const AwaitedButton& awaited) { return awaited.id == id; });
+        if (entry == state->awaited.end())
+            return;
+        if (core::notification_button_from_key(key) != entry->button)
+            return;
+        auto pressed = entry->pressed.lock();
+        core::NotificationButton button = entry->button;
+        state->awaited.erase(entry);
+        if (pressed)
+            (*pressed)(button);
+    }
+
+    void subscribe_to_buttons(
+        const std::shared_ptr<DbusNotifier::State>& state, GDBusConnection* connection)
+    {
+        if (state->subscription)
+            return;
+        state->connection.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+        state->subscription = g_dbus_connection_signal_subscribe(connection, bus_name,
+            interface_name, "ActionInvoked", object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            on_action_invoked, new std::weak_ptr<DbusNotifier::State>(state),
+            [](gpointer data) { delete static_cast<std::weak_ptr<DbusNotifier::State>*>(data); });
+    }
+
+    void notify(std::unique_ptr<Delivery> delivery, bool body_markup, bool server_actions)
     {
         const auto& state = *delivery->state;
         const auto& notification = delivery->notification;
@@ -80,8 +143,20 @@ namespace {
         g_variant_builder_add(
             &hints, "{sv}", "desktop-entry", g_variant_new_string(state.desktop_entry.c_str()));
         g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+        // A button only where the server shows them; elsewhere the call stays as it was.
+        GVariantBuilder actions;
+        g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+        delivery->with_button
+            = server_actions && notification.button && !notification.pressed.expired();
+        if (delivery->with_button) {
+            std::string key(core::notification_button_key(*notification.button));
+            std::string label(core::notification_button_label(*notification.button));
+            g_variant_builder_add(&actions, "s", key.c_str());
+            g_variant_builder_add(&actions, "s", label.c_str());
+            subscribe_to_buttons(delivery->state, delivery->connection.get());
+        }
         GVariant* parameters = g_variant_new("(susssasa{sv}i)", state.app_name.c_str(), 0u, "",
-            valid_utf8(notification.summary).c_str(), valid_utf8(body).c_str(), nullptr, &hints,
+            valid_utf8(notification.summary).c_str(), valid_utf8(body).c_str(), &actions, &hints,
             server_default_timeout);
 
         GDBusConnection* connection = delivery->connection.get();
@@ -98,13 +173,16 @@ namespace {
         if (!reply)
             return;
         bool body_markup = false;
+        bool actions = false;
         GVariantIter* capabilities = nullptr;
         g_variant_get(reply.get(), "(as)", &capabilities);
         const gchar* capability = nullptr;
-        while (g_variant_iter_next(capabilities, "&s", &capability))
+        while (g_variant_iter_next(capabilities, "&s", &capability)) {
             body_markup = body_markup || g_str_equal(capability, "body-markup");
+            actions = actions || g_str_equal(capability, "actions");
+        }
         g_variant_iter_free(capabilities);
-        notify(std::move(delivery), body_markup);
+        notify(std::move(delivery), body_markup, actions);
     }
 
     void on_bus(GObject*, GAsyncResult* result, gpointer data)
@@ -135,7 +213,12 @@ DbusNotifier::DbusNotifier(std::string app_name, std::string desktop_entry)
     m_state->desktop_entry = std::move(desktop_entry);
 }
 
-DbusNotifier::~DbusNotifier() { g_cancellable_cancel(m_state->cancellable.get()); }
+DbusNotifier::~DbusNotifier()
+{
+    g_cancellable_cancel(m_state->cancellable.get());
+    if (m_state->subscription)
+        g_dbus_connection_signal_unsubscribe(m_state->connection.get(), m_state->subscription);
+}
 
 void DbusNotifier::show(const core::DesktopNotification& notification)
 {

@@ -5,6 +5,7 @@
 #include "fokusari/core/history_store.hpp"
 #include "platform/app_window.hpp"
 #include "platform/dbus_notifier.hpp"
+#include "platform/external_control.hpp"
 #include "platform/web_context.hpp"
 #include "platform/webdriver_sessions.hpp"
 #include "platform/webkit_workarounds.hpp"
@@ -110,12 +111,18 @@ namespace {
                     gtk_window_set_default_icon(m_icon.picture.get());
             }
 
+            if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
+                m_control.emplace(
+                    G_APPLICATION(m_app.get()), [this] { return control_target(); },
+                    m_test_access.webdriver_allowed);
+
             // Stop requests end through the same path as a close, so no storage write is lost.
             SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, this));
             SourceId interrupt(g_unix_signal_add(SIGINT, on_stop_signal, this));
             // No arguments are handed over: the program reads none.
             int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
             m_webdriver_sessions.reset();
+            m_control.reset();
             m_windows.clear();
             if (status != 0)
                 return std::unexpected(
@@ -152,10 +159,35 @@ namespace {
                           m_forget_source = g_idle_add(forget_closed, this);
                   });
             gtk_application_add_window(m_app.get(), window->window());
+            window->on_timer_state([this] {
+                if (m_control)
+                    m_control->state_changed();
+            });
+            g_signal_connect_after(
+                window->window(), "focus-in-event", G_CALLBACK(on_focus_changed), this);
             if (m_test_access.webdriver_allowed && !m_webdriver_sessions)
                 m_webdriver_sessions.emplace(
                     m_context->get(), m_config.product_name, m_config.version, window->view());
             window->present();
+        }
+
+        // The window focused last: GTK keeps the application's windows in that order.
+        ControlTarget* control_target()
+        {
+            GList* windows = gtk_application_get_windows(m_app.get());
+            for (GList* item = windows; item; item = item->next)
+                for (const auto& window : m_windows)
+                    if (window->window() == item->data)
+                        return window.get();
+            return nullptr;
+        }
+
+        static gboolean on_focus_changed(GtkWindow*, GdkEvent*, gpointer self)
+        {
+            auto* application = static_cast<Application*>(self);
+            if (application->m_control)
+                application->m_control->state_changed();
+            return FALSE;
         }
 
         static gboolean forget_closed(gpointer self)
@@ -193,6 +225,7 @@ namespace {
         std::list<std::unique_ptr<AppWindow>> m_closed;
         guint m_forget_source = 0;
         std::optional<WebDriverSessions> m_webdriver_sessions;
+        std::optional<ExternalControl> m_control; // before the windows it reaches go
     };
 
 } // namespace

@@ -42,6 +42,7 @@ expected=(
   "usr/share/metainfo/$app_id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
   "usr/share/doc/fokusari/copyright"
+  "usr/share/dbus-1/services/$app_id.service"
 )
 for size in 16 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -51,6 +52,10 @@ diff -u <(printf '%s\n' "${expected[@]}" | sort) \
   <(cd "$work/root" && find . ! -type d | sed 's|^\./||' | sort) ||
   fail "the package's files differ from the expected list (- expected, + packaged)"
 echo "files: ${#expected[@]}, as expected"
+
+# The bus starts the packaged program by its absolute path.
+grep -qx 'Exec=/usr/bin/fokusari' "$work/root/usr/share/dbus-1/services/$app_id.service" ||
+  fail "the D-Bus service does not start the packaged program"
 
 # 4. The desktop entry starts the packaged program, which shows its window.
 grep -qx 'Exec=fokusari' "$work/root/usr/share/applications/$app_id.desktop" ||

@@ -83,8 +83,12 @@ describe("cues at the end of a period", () => {
 
       runOut(page);
 
+      // Auto-start is off: the notification offers to start the period that now waits.
+      const button = next === "Pomodoro" ? "start-focus" : "start-break";
       expect(ports.notifications.shown).toEqual(
-        body === null ? [] : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png" } }],
+        body === null
+          ? []
+          : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png", button } }],
       );
       // The end clip sounds for every mode, long breaks included, once.
       expect(ports.audio.played.filter((p) => p === "/sounds/end.mp3")).toHaveLength(1);
@@ -92,6 +96,22 @@ describe("cues at the end of a period", () => {
       expect(page.app.counter.get()).toMatchObject({ mode: next, isRunning: false });
     },
   );
+
+  it.each([
+    { ended: "Pomodoro", settings: { autoStartBreaks: true }, button: undefined },
+    { ended: "Pomodoro", settings: { autoStartPomodoros: true }, button: "start-break" },
+    { ended: "Short Break", settings: { autoStartPomodoros: true }, button: undefined },
+    { ended: "Short Break", settings: { autoStartBreaks: true }, button: "start-focus" },
+  ] as const)("a $ended ending with $settings offers $button", ({ ended, settings, button }) => {
+    const page = startPage(settings);
+    reach(page, ended, 1);
+    runOut(page);
+    const shown = page.ports.notifications.shown;
+    expect(shown).toHaveLength(1);
+    // A period that starts by itself gets no button at all, not an empty one.
+    expect("button" in shown[0]!.options).toBe(button !== undefined);
+    expect(shown[0]!.options.button).toBe(button);
+  });
 
   it("responds in the pass that shows 00:00, before the period is switched", () => {
     const page = startPage();

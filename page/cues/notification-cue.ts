@@ -2,7 +2,7 @@
 import type { App } from "../app-types";
 import { nextMode } from "../engine/counter-store";
 import type { CounterView } from "../engine/counter-types";
-import type { NotificationPort, LogPort } from "../platform/ports";
+import type { LogPort, NotificationButton, NotificationPort } from "../platform/ports";
 
 export const NOTIFICATION_TITLE = "Fokusari";
 export const NOTIFICATION_ICON = "/favicon-focus-128x128.png";
@@ -24,6 +24,16 @@ export function periodEndMessage(counter: CounterView): string | null {
   }
 }
 
+/**
+ * The button that fits the end of the period shown by `counter`: start the next period
+ * when it will wait paused. A period that starts by itself gets none, since skipping it
+ * would have to be refused while it runs.
+ */
+export function periodEndButton(counter: CounterView): NotificationButton | undefined {
+  if (counter.mode === "Pomodoro") return counter.autoStartBreaks ? undefined : "start-break";
+  return counter.autoStartPomodoros ? undefined : "start-focus";
+}
+
 /** Asks for permission unless the interface is missing or the user said no for good. */
 export function askNotificationPermission(notifications: NotificationPort, log: LogPort): void {
   if (!notifications.available || notifications.permission() === "denied") return;
@@ -37,10 +47,14 @@ export function raiseNotification(
   log: LogPort,
   title: string,
   body: string,
+  button?: NotificationButton,
 ): void {
   if (!notifications.available || notifications.permission() !== "granted") return;
   try {
-    notifications.show(title, { body, icon: NOTIFICATION_ICON });
+    notifications.show(
+      title,
+      button ? { body, icon: NOTIFICATION_ICON, button } : { body, icon: NOTIFICATION_ICON },
+    );
   } catch (error) {
     log.error(error);
   }
@@ -71,7 +85,8 @@ export function installNotificationCue(app: App): void {
     respond: ({ counter }) => {
       if (!counter.isFinished) return;
       const body = periodEndMessage(counter);
-      if (body !== null) raiseNotification(notifications, log, NOTIFICATION_TITLE, body);
+      if (body !== null)
+        raiseNotification(notifications, log, NOTIFICATION_TITLE, body, periodEndButton(counter));
     },
   });
 }

@@ -28,7 +28,13 @@ export const INITIAL_COUNTER: Readonly<CounterState> = Object.freeze({
   pomodoroCount: 1,
   seconds: 0,
   timers: DEFAULT_TIMERS,
+  extendedMinutes: 0,
 });
+
+export const MIN_EXTEND_MINUTES = 1;
+export const MAX_EXTEND_MINUTES = 60;
+/** The display has room for three digits of minutes. */
+export const MAX_EXTENDED_MINUTES_LEFT = 999;
 
 export const STOP_TIMER_MESSAGE = "Please stop the timer";
 export const AUTO_START_DELAY_MS = 1000;
@@ -49,7 +55,8 @@ export type CounterAction =
   | { type: "[Counter] - Set Auto start Pomodoros"; payload: boolean }
   | { type: "[Counter] - Set Auto start Breaks"; payload: boolean }
   | { type: "[Counter] - Update minutes"; payload: Mode }
-  | { type: "[Counter] - Set isRunning"; payload: boolean };
+  | { type: "[Counter] - Set isRunning"; payload: boolean }
+  | { type: "[Counter] - Extend period"; payload: number };
 
 /** Tested in this order; anything else returns the very same record. */
 export function counterReducer(state: CounterState, action: AnyAction): CounterState {
@@ -63,6 +70,7 @@ export function counterReducer(state: CounterState, action: AnyAction): CounterS
         elapsedSeconds: 0,
         seconds: 0,
         isRunning: false,
+        extendedMinutes: 0,
       };
     case "[Counter] - Toggle run":
       return { ...state, isRunning: !state.isRunning };
@@ -96,9 +104,16 @@ export function counterReducer(state: CounterState, action: AnyAction): CounterS
     case "[Counter] - Set Auto start Breaks":
       return { ...state, autoStartBreaks: a.payload };
     case "[Counter] - Update minutes":
-      return { ...state, minutes: state.timers[a.payload] };
+      // The full new length replaces the time left, and with it any extension.
+      return { ...state, minutes: state.timers[a.payload], extendedMinutes: 0 };
     case "[Counter] - Set isRunning":
       return { ...state, isRunning: a.payload };
+    case "[Counter] - Extend period":
+      return {
+        ...state,
+        minutes: state.minutes + a.payload,
+        extendedMinutes: state.extendedMinutes + a.payload,
+      };
     default:
       return state;
   }
@@ -173,6 +188,11 @@ export function createCounterOperations(deps: CounterDeps): CounterOperations {
         return;
       }
       ops.changeMode();
+    },
+    extendPeriod(minutes) {
+      if (!Number.isInteger(minutes) || minutes < MIN_EXTEND_MINUTES || minutes > MAX_EXTEND_MINUTES) return;
+      if (get().minutes + minutes > MAX_EXTENDED_MINUTES_LEFT) return;
+      dispatch({ type: "[Counter] - Extend period", payload: minutes });
     },
     saveSettings(values) {
       const running = get().isRunning;

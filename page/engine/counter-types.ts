@@ -28,6 +28,8 @@ export interface CounterState {
   pomodoroCount: number;
   seconds: number;
   timers: Timers;
+  /** Minutes added to the current period from outside the window; none after a change of period. */
+  extendedMinutes: number;
 }
 
 /** The three persisted fields, payload of the load action. */
@@ -75,6 +77,11 @@ export interface CounterOperations {
   setIsRunning(value: boolean): void;
   /** The skip button: refused with the message box while running, otherwise `changeMode`. */
   skip(): void;
+  /**
+   * Adds whole minutes (1 to 60) to the current period's time left, running or paused;
+   * ignored when out of range or when the time left would pass 999 minutes.
+   */
+  extendPeriod(minutes: number): void;
   /** The settings save of the dialog: the six setters, then `updateMinutes` unless running. */
   saveSettings(values: SettingsValues): void;
 }

@@ -25,6 +25,8 @@ interface OpenPeriod {
   startedAt: number;
   utcOffsetMinutes: number;
   plannedSeconds: number;
+  /** The period's extension when it opened; minutes added later lengthen the plan. */
+  extendedMinutes: number;
 }
 
 export interface RecorderPorts {
@@ -80,7 +82,7 @@ export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts
       startedAt: period.startedAt,
       endedAt: Math.max(period.startedAt, ports.wallClock.now()),
       utcOffsetMinutes: period.utcOffsetMinutes,
-      plannedSeconds: period.plannedSeconds,
+      plannedSeconds: period.plannedSeconds + (ended.counter.extendedMinutes - period.extendedMinutes) * 60,
       countedSeconds: ended.counter.elapsedSeconds,
       outcome: ended.counter.isFinished ? "finished" : "skipped",
       // The task selected when the period ended: the one a finished period credits.
@@ -102,7 +104,8 @@ export function installHistoryRecorder(runtime: AppRuntime, ports: RecorderPorts
           mode: counter.mode,
           startedAt,
           utcOffsetMinutes: ports.wallClock.utcOffsetMinutes(startedAt),
-          plannedSeconds: counter.timers[counter.mode] * 60,
+          plannedSeconds: (counter.timers[counter.mode] + counter.extendedMinutes) * 60,
+          extendedMinutes: counter.extendedMinutes,
         };
       }
       last = { counter, task: snapshot.tasks.selectedTask };

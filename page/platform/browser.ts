@@ -3,6 +3,7 @@
 // "real-adapters-only-in-main"); main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
+import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
   ClockPort,
@@ -143,5 +144,6 @@ export function createBrowserPorts(): Ports {
     frames: createBrowserFrames(),
     wallClock: createBrowserWallClock(),
     history: createBrowserHistory(),
+    remote: createBrowserRemoteControl(),
   };
 }

@@ -9,8 +9,12 @@ import type {
   LogPort,
   MessageBoxPort,
   NotificationPermission,
+  NotificationOptions,
   NotificationPort,
   HistoryPort,
+  RemoteCommand,
+  RemoteControlPort,
+  TimerReport,
   PeriodEntry,
   Ports,
   RandomPort,
@@ -263,7 +267,7 @@ export interface FakeNotifications extends NotificationPort {
   answer: NotificationPermission;
   /** How many times permission was asked for. */
   requests: number;
-  readonly shown: Array<{ title: string; options: { body: string; icon: string } }>;
+  readonly shown: Array<{ title: string; options: NotificationOptions }>;
 }
 
 export interface FakeDocument extends DocumentPort {
@@ -302,6 +306,29 @@ export interface FakeHistory extends HistoryPort {
   exportAnswer: { saved: string | null };
 }
 
+/** Commands as the host would deliver them, and every report the page sent. */
+export interface FakeRemoteControl extends RemoteControlPort {
+  reports: TimerReport[];
+  /** Delivers a command as the host does: outside any step of the page. */
+  send(command: RemoteCommand): void;
+}
+
+export function createFakeRemoteControl(): FakeRemoteControl {
+  let handler: ((command: RemoteCommand) => void) | null = null;
+  const remote: FakeRemoteControl = {
+    reports: [],
+    listen(listener) {
+      handler = listener;
+      return () => {
+        if (handler === listener) handler = null;
+      };
+    },
+    report: (state) => void remote.reports.push({ ...state }),
+    send: (command) => handler?.(command),
+  };
+  return remote;
+}
+
 export interface FakePorts extends Ports {
   clock: FakeClock;
   storage: FakeStorage;
@@ -313,6 +340,7 @@ export interface FakePorts extends Ports {
   document: FakeDocument;
   frames: FakeFrames;
   history: FakeHistory;
+  remote: FakeRemoteControl;
 }
 
 export interface FakePortsOptions {
@@ -475,5 +503,6 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     // One time line: the fake wall clock is the fake clock's wall time.
     wallClock: { now: () => clock.wallTime(), utcOffsetMinutes: offset },
     history: createFakeHistory(),
+    remote: createFakeRemoteControl(),
   };
 }

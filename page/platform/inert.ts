@@ -39,5 +39,6 @@ export function createInertPorts(): Ports {
       acknowledgeNotice: () => Promise.resolve(),
       exportCsv: () => Promise.resolve({ saved: null }),
     },
+    remote: { listen: () => nothing, report: nothing },
   };
 }

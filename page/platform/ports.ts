@@ -58,7 +58,20 @@ export interface NotificationPort {
   readonly available: boolean;
   permission(): NotificationPermission;
   requestPermission(): Promise<NotificationPermission>;
-  show(title: string, options: { body: string; icon: string }): void;
+  show(title: string, options: NotificationOptions): void;
+}
+
+/**
+ * The one button a period-end notification may offer where the desktop shows buttons:
+ * start the period that follows, paused, as the play button would.
+ */
+export type NotificationButton = "start-break" | "start-focus";
+
+export interface NotificationOptions {
+  body: string;
+  icon: string;
+  /** Left out when the notification offers no button. */
+  button?: NotificationButton;
 }
 
 export interface DocumentPort {
@@ -142,6 +155,26 @@ export interface HistoryPort {
   exportCsv(): Promise<{ saved: string | null }>;
 }
 
+/** A command from outside the window (the desktop's session bus), already checked by the host. */
+export type RemoteCommand = { action: "toggle" } | { action: "skip" } | { action: "extend"; minutes: number };
+
+/** What outside readers see of the timer; sent whenever it changes, never each second. */
+export interface TimerReport {
+  mode: string;
+  running: boolean;
+  /** Time left when sent; the host counts it down while running. */
+  remainingSeconds: number;
+  pomodoroCount: number;
+  /** The current task's name, empty when none. */
+  task: string;
+}
+
+export interface RemoteControlPort {
+  /** One listener at a time; returns its removal. */
+  listen(handler: (command: RemoteCommand) => void): () => void;
+  report(state: TimerReport): void;
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -154,4 +187,5 @@ export interface Ports {
   frames: FramesPort;
   wallClock: WallClockPort;
   history: HistoryPort;
+  remote: RemoteControlPort;
 }

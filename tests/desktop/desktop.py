@@ -12,7 +12,8 @@ optionally a window manager. One implementation for every caller:
        "env": {...the variables a program needs...}}
   then reads commands from standard input, one per line, answering "ok" or
   "error: <why>" on one line each:
-      notifications start | notifications start never-answer | notifications stop
+      notifications start | notifications start never-answer | notifications start actions |
+      notifications stop
       window-manager start | accessibility start
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
@@ -239,12 +240,14 @@ class Desktop:
             )
         return env
 
-    def start_notifications(self, never_answer=False):
+    def start_notifications(self, never_answer=False, actions=False):
         if self.notification_server:
             raise RuntimeError("the notification server is already running")
         command = [PYTHON, os.path.join(HERE, "notification_server.py"), self.notifications_file]
         if never_answer:
             command.append("--never-answer")
+        if actions:
+            command.append("--actions")
         self.notification_server = self.start_helper(command)
         if first_line(self.notification_server, "the notification server") != "ready":
             raise RuntimeError("the notification server did not get its name")
@@ -346,6 +349,7 @@ def _serve(desktop):
     commands = {
         "notifications start": lambda: desktop.start_notifications(),
         "notifications start never-answer": lambda: desktop.start_notifications(never_answer=True),
+        "notifications start actions": lambda: desktop.start_notifications(actions=True),
         "notifications stop": desktop.stop_notifications,
         "window-manager start": desktop.start_window_manager,
         "accessibility start": desktop.start_accessibility,

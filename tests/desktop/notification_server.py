@@ -5,9 +5,13 @@
 # appends each Notify call to a file as one JSON line, with "at", the monotonic clock
 # in seconds when the call arrived (the clock of Python's time.monotonic in any
 # process, so benches can time a notification against their own readings).
+# Each line also carries "id", the id the server answered with.
 # Prints "ready" once it owns the name.
-# Usage: notification_server.py <record-file> [--never-answer]
+# Usage: notification_server.py <record-file> [--never-answer] [--actions]
 # --never-answer: records each Notify call and never replies, like a hung server.
+# --actions: lists the "actions" capability, as a server that shows buttons. Either way,
+#   com.fokusari.test.NotificationServer.Invoke(u id, s key) on the same object emits
+#   ActionInvoked(id, key), as a person pressing a button would.
 import json
 import sys
 import time
@@ -28,12 +32,17 @@ INTERFACE = """
       <arg type="s" direction="out"/><arg type="s" direction="out"/>
     </method>
     <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  </interface>
+  <interface name="com.fokusari.test.NotificationServer">
+    <method name="Invoke"><arg type="u" direction="in"/><arg type="s" direction="in"/></method>
   </interface>
 </node>
 """
 
 record_path = sys.argv[1]
 never_answer = "--never-answer" in sys.argv[2:]
+with_actions = "--actions" in sys.argv[2:]
 unanswered = []  # kept alive, so GDBus does not answer for us
 next_id = 0
 
@@ -46,7 +55,7 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
         next_id += 1
         with open(record_path, "a", encoding="utf-8") as record:
             record.write(json.dumps({
-                "at": at, "appName": app_name, "replacesId": replaces_id, "appIcon": app_icon,
+                "at": at, "id": next_id, "appName": app_name, "replacesId": replaces_id, "appIcon": app_icon,
                 "summary": summary, "body": body, "actions": actions,
                 "hints": {key: value for key, value in hints.items()}, "timeout": timeout,
             }) + "\n")
@@ -55,7 +64,12 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
         else:
             invocation.return_value(GLib.Variant("(u)", (next_id,)))
     elif method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body", "body-markup"],)))
+        capabilities = ["body", "body-markup"] + (["actions"] if with_actions else [])
+        invocation.return_value(GLib.Variant("(as)", (capabilities,)))
+    elif method == "Invoke":
+        connection.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                               "ActionInvoked", parameters)
+        invocation.return_value(None)
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("recorder", "fokusari-desktop", "1", "1.2")))
     else:
@@ -64,7 +78,8 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
 
 def on_bus(connection, name):
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    connection.register_object("/org/freedesktop/Notifications", node.interfaces[0], on_call, None, None)
+    for interface in node.interfaces:
+        connection.register_object("/org/freedesktop/Notifications", interface, on_call, None, None)
 
 
 def on_name(connection, name):

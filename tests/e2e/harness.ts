@@ -299,8 +299,15 @@ function baseEnv(env: Environment): NodeJS.ProcessEnv {
 }
 
 // `neverAnswer`: the server records each notification and never replies (a hung server).
-export async function startNotificationServer({ neverAnswer = false } = {}): Promise<void> {
-  await desktopCommand(neverAnswer ? "notifications start never-answer" : "notifications start");
+// `actions`: the server lists the "actions" capability (it shows buttons).
+export async function startNotificationServer({ neverAnswer = false, actions = false } = {}): Promise<void> {
+  await desktopCommand(
+    neverAnswer
+      ? "notifications start never-answer"
+      : actions
+        ? "notifications start actions"
+        : "notifications start",
+  );
 }
 
 // For tests of a desktop without a notification server.
@@ -320,6 +327,8 @@ export interface RecordedNotification {
   summary: string;
   body: string;
   actions: string[];
+  // The id the server answered with.
+  id: number;
   hints: Record<string, unknown>;
   timeout: number;
 }

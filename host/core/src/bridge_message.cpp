@@ -31,6 +31,9 @@ namespace {
         if (!icon)
             return std::unexpected(icon.error());
         content.icon = std::move(*icon);
+        auto button = options->find("button");
+        if (button != options->end() && button->is_string())
+            content.button = notification_button_from_key(button->get<std::string>());
         return content;
     }
 
@@ -79,6 +82,15 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
         if (content == envelope.end() || !content->is_string())
             return std::unexpected("message box without text");
         return MessageBoxRequest { content->get<std::string>() };
+    }
+    if (*kind == "timerState") {
+        auto state = envelope.find("state");
+        if (state == envelope.end())
+            return std::unexpected("timer state without `state`");
+        auto decoded = decode_timer_state(*state);
+        if (!decoded)
+            return std::unexpected("timer state dropped: " + decoded.error());
+        return TimerStateReport { std::move(*decoded) };
     }
     if (*kind == "invoke") {
         // Ids are drawn by the page as u32; floats, negatives and strings are refused so a

@@ -40,6 +40,11 @@ std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::
         route_history(*call);
         return std::nullopt;
     }
+    if (const auto* report = std::get_if<TimerStateReport>(&*message)) {
+        if (m_timer_state)
+            m_timer_state(report->state);
+        return std::nullopt;
+    }
     return m_notifications.answer(std::get<ModuleCall>(*message));
 }
 

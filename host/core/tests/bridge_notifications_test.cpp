@@ -3,6 +3,9 @@
 #include "fokusari/core/bridge_notifications.hpp"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace fokusari::core {
 namespace {
@@ -34,6 +37,54 @@ namespace {
         EXPECT_EQ(requested.function, 11u);
         EXPECT_EQ(json_text(requested.argument), "\"granted\"");
         EXPECT_TRUE(notifier.shown.empty());
+    }
+
+    TEST(NotificationModule, PassesOnOnlyAButtonItKnows)
+    {
+        struct Case {
+            const char* options;
+            std::optional<NotificationButton> button;
+        };
+        const Case cases[] = {
+            { R"("body":"b")", std::nullopt },
+            { R"("body":"b","button":"start-break")", NotificationButton::StartBreak },
+            { R"("body":"b","button":"start-focus")", NotificationButton::StartFocus },
+            { R"("body":"b","button":"skip-break")", std::nullopt },
+            { R"("body":"b","button":"Start break")", std::nullopt },
+            { R"("body":"b","button":7)", std::nullopt },
+            { R"("body":"b","button":["start-break"])", std::nullopt },
+        };
+        for (const auto& c : cases) {
+            RecordingNotifier notifier;
+            NotificationModule notifications(notifier);
+            auto reply = notifications.answer(
+                call_of(std::string(R"({"cmd":"notification","options":{"title":"t",)") + c.options
+                    + "}}"));
+            SCOPED_TRACE(c.options);
+            // A button it does not know leaves the notification as it would be without one.
+            EXPECT_EQ(reply.function, 11u);
+            ASSERT_EQ(notifier.shown.size(), 1u);
+            EXPECT_EQ(notifier.shown[0].summary, "t");
+            EXPECT_EQ(notifier.shown[0].body, "b");
+            EXPECT_EQ(notifier.shown[0].button, c.button);
+        }
+    }
+
+    TEST(WindowNotifier, MarksEachNotificationAsItsWindowsUntilTheWindowGoes)
+    {
+        RecordingNotifier shared;
+        std::vector<NotificationButton> pressed;
+        auto window = std::make_unique<WindowNotifier>(
+            shared, [&pressed](NotificationButton button) { pressed.push_back(button); });
+        window->show({ "t", "b", NotificationButton::StartFocus, {} });
+        ASSERT_EQ(shared.shown.size(), 1u);
+        auto handler = shared.shown[0].pressed.lock();
+        ASSERT_TRUE(handler);
+        (*handler)(NotificationButton::StartFocus);
+        EXPECT_EQ(pressed, std::vector { NotificationButton::StartFocus });
+        handler.reset();
+        window.reset();
+        EXPECT_TRUE(shared.shown[0].pressed.expired());
     }
 
     TEST(NotificationModule, ShowsTitleAndBodyAndAnswersNull)

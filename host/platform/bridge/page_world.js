@@ -139,6 +139,23 @@
     configurable: false,
   });
 
+  // Control from outside the window: the host delivers commands from the desktop's bus
+  // (dropped until the page listens), and the page reports the timer's state, unanswered.
+  let controlListener = null;
+  defineProperty(window, "fokusariControl", {
+    value: freeze({
+      listen: (handler) => {
+        controlListener = typeof handler === "function" ? handler : null;
+      },
+      deliver: (action, minutes) => {
+        if (controlListener) controlListener(action, minutes);
+      },
+      report: (state) => send({ cmd: "timerState", state }),
+    }),
+    writable: false,
+    configurable: false,
+  });
+
   // Returns at once: the host shows the text in its own modal message box.
   defineProperty(window, "alert", {
     value: function alert(message) {

@@ -585,6 +585,11 @@ describe("TasksSummary", () => {
     await act(() => ports.clock.advance(60_000));
     expect(shown($(".tasks-summary__finish"))).toBe(" 11:41");
 
+    // An extension of the current period puts the finish later by as much.
+    await act(() => app.counter.extendPeriod(7));
+    expect(shown($(".tasks-summary__finish"))).toBe(" 11:48");
+    expect(spoken($(".tasks-summary"))).toBe(`Pomodoro ${count} of 4 planned, finish at 11:48`);
+
     await act(() => app.tasks.clearAllTasks());
     expect(document.querySelector(".tasks-summary")).toBeNull();
   });

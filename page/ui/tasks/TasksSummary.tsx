@@ -8,21 +8,22 @@ import "./TasksSummary.css";
 const MINUTE_MS = 60_000;
 
 /**
- * Planned total and when it would be reached; redrawn when a count or the length of a
- * focus period changes and at every minute of the wall clock. A tick only compares the
+ * Planned total and when it would be reached; redrawn when a count, the length of a
+ * focus period or the current period's extension changes and at every minute of the wall clock. A tick only compares the
  * minute: formatting the time once a second would be wasted work.
  */
 export function TasksSummary() {
   const app = useApp();
   useWallMinute();
-  const { count, total, pomodoroMinutes } = useSelected(({ counter, tasks }) => ({
+  const { count, total, pomodoroMinutes, extendedMinutes } = useSelected(({ counter, tasks }) => ({
     count: counter.pomodoroCount,
     total: tasks.totalPomodoros,
     pomodoroMinutes: counter.timers.Pomodoro,
+    extendedMinutes: counter.extendedMinutes,
     // Also seen by a publish, so the first tick after a sleep redraws a stale time.
     minute: Math.floor(app.ports.clock.wallTime() / MINUTE_MS),
   }));
-  const finish = finishTime(app.ports.clock.wallTime(), pomodoroMinutes, total);
+  const finish = finishTime(app.ports.clock.wallTime(), pomodoroMinutes, total, extendedMinutes);
   return (
     <div class="tasks-summary">
       {/* The spans would run together when read ("2Finish At:"): one sentence takes their place. */}

@@ -82,6 +82,16 @@ describe("finishTime", () => {
     expect(finishTime(now, minutes, total)).toBe(shown);
   });
 
+  it.each([
+    [at(10, 0), 25, 4, 5, "11:45"],
+    [at(23, 50), 25, 0, 15, "00:05"],
+  ])(
+    "at %d with %d-minute pomodoros × %d extended by %d min gives %s",
+    (now, minutes, total, extended, shown) => {
+      expect(finishTime(now, minutes, total, extended)).toBe(shown);
+    },
+  );
+
   it("shows a placeholder instead of throwing on a total that is no number", () => {
     expect(finishTime(at(10, 0), 25, Number.NaN)).toBe("--:--");
   });

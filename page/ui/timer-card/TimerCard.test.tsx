@@ -189,17 +189,36 @@ describe("progress", () => {
     expect($(".progress-fill").getAttribute("aria-hidden")).toBe("true");
   });
 
+  it("counts an extension in the bar, and drops it with the next period", () => {
+    mount();
+    click(playButton());
+    wait(750_000);
+    expect(fill()).toBe("50%");
+    act(() => app.counter.extendPeriod(5));
+    // 12:30 gone of 30 minutes.
+    expect(fill()).toBe(`${(100 * 750) / 1800}%`);
+    wait(750_000);
+    expect($('[role="progressbar"]').getAttribute("aria-valuenow")).toBe("83");
+    wait(300_000);
+    expect(app.counter.get().mode).not.toBe("Pomodoro");
+    expect(fill()).toBe("0%");
+  });
+
   const timers: Timers = { Pomodoro: 25, "Short Break": 5, "Long Break": 15, LongBreakInterval: 4 };
-  it.each<[number, Mode, Partial<Timers>, number]>([
-    [0, "Pomodoro", {}, 0],
-    [750, "Pomodoro", {}, 50],
-    [150, "Short Break", {}, 50],
-    [1500, "Pomodoro", {}, 100],
+  it.each<[number, Mode, Partial<Timers>, number, number]>([
+    [0, "Pomodoro", {}, 0, 0],
+    [750, "Pomodoro", {}, 0, 50],
+    [150, "Short Break", {}, 0, 50],
+    [1500, "Pomodoro", {}, 0, 100],
     // The period was shortened to 10 minutes half-way through a 25-minute one.
-    [750, "Pomodoro", { Pomodoro: 10 }, 100],
-    [30, "Long Break", { "Long Break": 0 }, 0],
-  ])("%d s into %s with %o is %d %%", (elapsed, mode, changed, percent) => {
-    expect(progressPercent(elapsed, { ...timers, ...changed }, mode)).toBeCloseTo(percent, 10);
+    [750, "Pomodoro", { Pomodoro: 10 }, 0, 100],
+    [30, "Long Break", { "Long Break": 0 }, 0, 0],
+    // Extended by 5 minutes: the bar runs over 30 minutes, full only at their end.
+    [1500, "Pomodoro", {}, 5, (100 * 25) / 30],
+    [1800, "Pomodoro", {}, 5, 100],
+    [300, "Long Break", { "Long Break": 0 }, 10, 50],
+  ])("%d s into %s with %o extended by %d min is %d %%", (elapsed, mode, changed, extended, percent) => {
+    expect(progressPercent(elapsed, { ...timers, ...changed }, mode, extended)).toBeCloseTo(percent, 10);
   });
 });
 

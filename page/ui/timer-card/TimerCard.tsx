@@ -1,7 +1,10 @@
-import { useSelected } from "../hooks";
+import { useEffect } from "preact/hooks";
+
+import { useApp, useSelected } from "../hooks";
 import { ControlRow } from "./ControlRow";
 import { ModeBadge } from "./ModeBadge";
 import { ProgressBar } from "./ProgressBar";
+import { listenForSpace } from "./space-key";
 import { TimeDisplay } from "./TimeDisplay";
 import "./timer-card.css";
 
@@ -10,6 +13,8 @@ import "./timer-card.css";
  * subscribed to what it shows; the card itself follows the mode and play state.
  */
 export function TimerCard() {
+  const app = useApp();
+  useEffect(() => listenForSpace(document, () => app.counter.toggleRun()), [app]);
   const { mode, isRunning } = useSelected(({ counter }) => ({
     mode: counter.mode,
     isRunning: counter.isRunning,
@@ -29,6 +34,7 @@ function CardProgress() {
     elapsedSeconds: counter.elapsedSeconds,
     timers: counter.timers,
     mode: counter.mode,
+    extendedMinutes: counter.extendedMinutes,
   }));
   return <ProgressBar {...props} />;
 }

@@ -6,6 +6,8 @@
 // acted on, and nothing of it is ever echoed back into script unserialised.
 
 #include "fokusari/core/history_message.hpp"
+#include "fokusari/core/notification_button.hpp"
+#include "fokusari/core/timer_control.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,8 @@ struct NotificationContent {
     std::string title;
     std::optional<std::string> body;
     std::optional<std::string> icon; // accepted and ignored: desktop notifications carry no picture
+    // A key the host does not know is no button; the notification still shows.
+    std::optional<NotificationButton> button;
 };
 
 enum class NotificationCommand {
@@ -62,7 +66,13 @@ struct HistoryModuleCall {
     std::expected<HistoryRequest, std::string> call;
 };
 
-using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall>;
+// The page's timer state, sent whenever it changes in a way outside readers see; never answered.
+struct TimerStateReport {
+    TimerState state;
+};
+
+using BridgeMessage
+    = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall, TimerStateReport>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.

@@ -49,12 +49,19 @@ public:
     // was dropped (for the host's log).
     std::expected<std::optional<BridgeReply>, std::string> route(std::string_view text);
 
+    // Where the page's timer state reports go; dropped until set.
+    void on_timer_state(std::function<void(const TimerState&)> receiver)
+    {
+        m_timer_state = std::move(receiver);
+    }
+
 private:
     void route_history(const HistoryModuleCall& call);
 
     MessageBox& m_message_box;
     NotificationModule m_notifications;
     std::optional<HistoryRoute> m_history;
+    std::function<void(const TimerState&)> m_timer_state;
 };
 
 } // namespace fokusari::core

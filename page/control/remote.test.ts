@@ -1,0 +1,106 @@
+// Commands from outside the window against the real stores and driver on the simulated clock.
+import { describe, expect, it } from "vitest";
+
+import { createApp } from "../app";
+import { createFakePorts } from "../platform/fakes";
+
+const START = Date.UTC(2026, 2, 2, 8, 0, 0);
+const settle = () => new Promise<void>((resolve) => setImmediate(resolve));
+
+function started() {
+  const ports = createFakePorts({ now: START });
+  const app = createApp(ports);
+  app.start();
+  return { ports, app };
+}
+
+describe("control from outside the window", () => {
+  it("toggles like the play button and skips only while paused, without a message box", () => {
+    const { ports, app } = started();
+    ports.remote.send({ action: "toggle" });
+    expect(app.counter.get().isRunning).toBe(true);
+    ports.remote.send({ action: "skip" });
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: true });
+    expect(ports.messageBox.texts).toEqual([]);
+    ports.remote.send({ action: "toggle" });
+    ports.remote.send({ action: "skip" });
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false, minutes: 5 });
+  });
+
+  it("extends the time left while running and while paused; out of range changes nothing", () => {
+    const { ports, app } = started();
+    ports.remote.send({ action: "toggle" });
+    ports.clock.advance(61_000);
+    expect(app.counter.get().formattedTime).toBe("23:59");
+    ports.remote.send({ action: "extend", minutes: 5 });
+    expect(app.counter.get().formattedTime).toBe("28:59");
+    ports.remote.send({ action: "toggle" });
+    ports.remote.send({ action: "extend", minutes: 60 });
+    expect(app.counter.get()).toMatchObject({ formattedTime: "88:59", extendedMinutes: 65 });
+    for (const minutes of [0, 61, -5, 2.5, Number.NaN]) app.counter.extendPeriod(minutes);
+    expect(app.counter.get().formattedTime).toBe("88:59");
+    // The display holds three digits of minutes.
+    for (let i = 0; i < 20; i++) ports.remote.send({ action: "extend", minutes: 60 });
+    expect(app.counter.get().minutes).toBeLessThanOrEqual(999);
+    // A new period starts without the extension.
+    ports.remote.send({ action: "skip" });
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", minutes: 5, extendedMinutes: 0 });
+  });
+
+  it("reports each change once and nothing while the seconds count", () => {
+    const { ports, app } = started();
+    const id = app.tasks.newTaskId();
+    app.tasks.addTask({ id, name: "Essay", estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 });
+    app.tasks.onSelectTask(id);
+    const before = ports.remote.reports.length;
+    expect(ports.remote.reports.at(-1)).toEqual({
+      mode: "Pomodoro",
+      running: false,
+      remainingSeconds: 1500,
+      pomodoroCount: 1,
+      task: "Essay",
+    });
+    ports.remote.send({ action: "toggle" });
+    expect(ports.remote.reports.length).toBe(before + 1);
+    ports.clock.advance(5 * 60_000);
+    expect(ports.remote.reports.length).toBe(before + 1);
+    ports.remote.send({ action: "extend", minutes: 1 });
+    ports.remote.send({ action: "toggle" });
+    expect(ports.remote.reports.slice(before)).toEqual([
+      { mode: "Pomodoro", running: true, remainingSeconds: 1500, pomodoroCount: 1, task: "Essay" },
+      { mode: "Pomodoro", running: true, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
+      { mode: "Pomodoro", running: false, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
+    ]);
+  });
+
+  it("reports the start of a very long task name, never half a character", () => {
+    const { ports, app } = started();
+    const id = app.tasks.newTaskId();
+    const name = "😀".repeat(70_000);
+    app.tasks.addTask({ id, name, estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 });
+    app.tasks.onSelectTask(id);
+    expect(ports.remote.reports.at(-1)!.task).toBe("😀".repeat(1024));
+  });
+
+  it("writes the planned length with the extension to the history", async () => {
+    const { ports, app } = started();
+    app.counter.saveSettings({
+      pomodoro: 1,
+      shortBreak: 1,
+      longBreak: 1,
+      longBreakInterval: 4,
+      autoStartPomodoros: false,
+      autoStartBreaks: false,
+    });
+    ports.remote.send({ action: "extend", minutes: 2 });
+    ports.remote.send({ action: "toggle" });
+    ports.clock.advance(30_000);
+    ports.remote.send({ action: "extend", minutes: 1 });
+    ports.clock.advance(4 * 60_000);
+    await settle();
+    expect(app.counter.get().mode).toBe("Short Break");
+    expect(ports.history.recorded).toMatchObject([
+      { mode: "Pomodoro", plannedSeconds: 240, countedSeconds: 240, outcome: "finished" },
+    ]);
+  });
+});
