@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { Icon } from "../icons";
 import { ReportDialog } from "../report/ReportDialog";
 import { useHydrated } from "../widgets/hydrated";
+import { moveInMenu } from "../widgets/menu-keys";
 import "./corner.css";
 
 const MENU_ID = "corner-menu";
@@ -59,21 +60,8 @@ export function CornerMenu() {
   };
 
   const onMenuKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLUListElement>) => {
-    const list = items();
-    const at = list.indexOf(document.activeElement as HTMLElement);
-    const move = (index: number) => {
-      event.preventDefault();
-      list[(index + list.length) % list.length]?.focus();
-    };
+    if (moveInMenu(event, items())) return;
     switch (event.key) {
-      case "ArrowDown":
-        return move(at + 1);
-      case "ArrowUp":
-        return move(at < 0 ? list.length - 1 : at - 1);
-      case "Home":
-        return move(0);
-      case "End":
-        return move(list.length - 1);
       case "Escape":
         event.preventDefault();
         return close(true);

@@ -4,6 +4,7 @@ import { useEffect, useId, useRef, useState } from "preact/hooks";
 import type { TimerHandle } from "../../platform/ports";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
+import { moveInMenu } from "../widgets/menu-keys";
 import "./TaskOptionsMenu.css";
 
 /** How long the closing shrink runs before the menu is hidden (matches the CSS). */
@@ -83,21 +84,8 @@ export function TaskOptionsMenu() {
   };
 
   const onMenuKeyDown = (event: JSX.TargetedKeyboardEvent<HTMLDivElement>) => {
-    const list = items();
-    const at = list.indexOf(document.activeElement as HTMLElement);
-    const move = (index: number) => {
-      event.preventDefault();
-      list[(index + list.length) % list.length]?.focus();
-    };
+    if (moveInMenu(event, items())) return;
     switch (event.key) {
-      case "ArrowDown":
-        return move(at + 1);
-      case "ArrowUp":
-        return move(at < 0 ? list.length - 1 : at - 1);
-      case "Home":
-        return move(0);
-      case "End":
-        return move(list.length - 1);
       case "Tab":
         return close(false);
     }
