@@ -273,7 +273,7 @@ describe("history under hostile and unlucky names", () => {
     };
     await openReport();
     expect(await notices()).toEqual([expect.stringContaining("invalid `taskName`: too long")]);
-    await driver.findElement(By.css(".report-close")).click();
+    await driver.findElement(By.css("#reportModal [aria-label=Close]")).click();
     await waitFor(
       "the report to close",
       async () => (await text(driver, "#report-today [data-figure=finished]")) === "",
