@@ -5,6 +5,7 @@
 // row is either handed on or counted as skipped, and what is handed on becomes CSV rows
 // and a read answer that parses.
 
+#include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/history_csv.hpp"
 #include "fokusari/core/history_service.hpp"
 #include "fokusari/core/history_store.hpp"
@@ -190,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 })
                 .has_value());
     require(handed + (f.store.rows_skipped() - skipped_before) == rows);
-    require(nlohmann::json::accept(periods_json(all, std::nullopt)));
+    // What the page would be sent for these rows is built without throwing.
+    require(!reply_script(BridgeReply { 1, periods_json(all, 0, std::nullopt) }).empty());
 
     auto read = f.store.periods_between(0, max_instant_ms);
     require(read.has_value());
