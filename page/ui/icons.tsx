@@ -9,6 +9,7 @@ import coffee from "@phosphor-icons/core/assets/regular/coffee.svg";
 import coffeeFill from "@phosphor-icons/core/assets/fill/coffee-fill.svg";
 import dotsThreeOutlineFill from "@phosphor-icons/core/assets/fill/dots-three-outline-fill.svg";
 import dotsThreeOutlineVerticalFill from "@phosphor-icons/core/assets/fill/dots-three-outline-vertical-fill.svg";
+import gearSix from "@phosphor-icons/core/assets/regular/gear-six.svg";
 import fastForwardFill from "@phosphor-icons/core/assets/fill/fast-forward-fill.svg";
 import pauseFill from "@phosphor-icons/core/assets/fill/pause-fill.svg";
 import playFill from "@phosphor-icons/core/assets/fill/play-fill.svg";
@@ -27,6 +28,7 @@ const glyphs = {
     fill: dotsThreeOutlineVerticalFill,
   },
   FastForward: { regular: fastForwardFill, fill: fastForwardFill },
+  GearSix: { regular: gearSix, fill: gearSix },
   Pause: { regular: pauseFill, fill: pauseFill },
   Play: { regular: playFill, fill: playFill },
   PlusCircle: { regular: plusCircleFill, fill: plusCircleFill },

@@ -88,6 +88,8 @@ describe("corner menu", () => {
       await waitFor("the menu to open", menuShown);
       expect(await active()).toBe("Focus report");
       await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+      expect(await active()).toBe("Preferences");
+      await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
       expect(await active()).toBe("Focus report");
       await driver.actions().sendKeys(Key.ESCAPE).perform();
       await waitFor("the menu to close", async () => !(await menuShown()));

@@ -806,8 +806,13 @@ export async function waitForClickable(
 
 /** Opens the report as a person does: the corner menu, then its "Focus report" entry. */
 export async function openReportFromMenu(driver: WebDriver): Promise<void> {
+  await openFromCornerMenu(driver, "Focus report");
+}
+
+/** Chooses an entry of the corner menu as a person does: the button, then the entry. */
+export async function openFromCornerMenu(driver: WebDriver, entry: string): Promise<void> {
   await (await waitForClickable(driver, ".corner-menu__button")).click();
-  await driver.findElement(By.xpath('//*[@role="menuitem"][normalize-space(.)="Focus report"]')).click();
+  await driver.findElement(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)).click();
 }
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ function openReport() {
   act(() => {
     button().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 }));
   });
-  expect(items().map((item) => item.textContent)).toEqual(["Focus report"]);
+  expect(items().map((item) => item.textContent)).toEqual(["Focus report", "Preferences"]);
   act(() => items()[0]!.click());
 }
 const dialog = () => document.getElementById("reportModal") as HTMLDialogElement | null;
@@ -67,6 +67,8 @@ describe("corner menu", () => {
     expect(menuShown()).toBe(true);
     expect(button().getAttribute("aria-expanded")).toBe("true");
     expect(document.activeElement).toBe(items()[0]);
+    key(document.activeElement!, "ArrowDown");
+    expect(document.activeElement).toBe(items()[1]);
     key(document.activeElement!, "ArrowDown");
     expect(document.activeElement).toBe(items()[0]);
     key(document.activeElement!, "Escape");

@@ -2,13 +2,22 @@ import type { JSX } from "preact";
 import { createPortal } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { Icon } from "../icons";
+import { Icon, type IconName } from "../icons";
+import { PreferencesDialog } from "../preferences/PreferencesDialog";
 import { ReportDialog } from "../report/ReportDialog";
+import { t } from "../../runtime/messages";
 import { useHydrated } from "../widgets/hydrated";
 import { moveInMenu } from "../widgets/menu-keys";
 import "./corner.css";
 
 const MENU_ID = "corner-menu";
+
+type Dialog = "report" | "preferences";
+
+const ITEMS: readonly { dialog: Dialog; icon: IconName; label(): string }[] = [
+  { dialog: "report", icon: "ChartBar", label: () => t("Focus report") },
+  { dialog: "preferences", icon: "GearSix", label: () => t("Preferences") },
+];
 
 /**
  * The one way into what the program adds beside the timer: a small menu button in the
@@ -20,10 +29,10 @@ const MENU_ID = "corner-menu";
 export function CornerMenu() {
   const live = useHydrated();
   const [menuOpen, setMenuOpen] = useState(false);
-  const [reportOpen, setReportOpen] = useState(false);
-  // The dialog joins the document at the first opening: a page that never opens the
+  const [open, setOpen] = useState<Dialog | null>(null);
+  // A dialog joins the document at its first opening: a page that never opens the
   // report carries none of it.
-  const [reportMounted, setReportMounted] = useState(false);
+  const [mounted, setMounted] = useState<ReadonlySet<Dialog>>(new Set());
   const wrapper = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLUListElement>(null);
@@ -70,11 +79,11 @@ export function CornerMenu() {
     }
   };
 
-  const openReport = () => {
-    // The report's own dialog gives the focus back to the menu button when it closes.
+  const openDialog = (dialog: Dialog) => {
+    // The dialog gives the focus back to the menu button when it closes.
     close(true);
-    setReportMounted(true);
-    setReportOpen(true);
+    setMounted((shown) => new Set(shown).add(dialog));
+    setOpen(dialog);
   };
 
   if (!live) return null;
@@ -104,24 +113,30 @@ export function CornerMenu() {
           tabIndex={-1}
           onKeyDown={onMenuKeyDown}
         >
-          <li
-            role="menuitem"
-            class="corner-menu__item"
-            tabIndex={-1}
-            onClick={openReport}
-            onKeyDown={(event) => {
-              if (event.key === "Enter" || event.key === " ") {
-                event.preventDefault();
-                openReport();
-              }
-            }}
-          >
-            <Icon name="ChartBar" size={18} />
-            Focus report
-          </li>
+          {ITEMS.map((item) => (
+            <li
+              key={item.dialog}
+              role="menuitem"
+              class="corner-menu__item"
+              tabIndex={-1}
+              onClick={() => openDialog(item.dialog)}
+              onKeyDown={(event) => {
+                if (event.key === "Enter" || event.key === " ") {
+                  event.preventDefault();
+                  openDialog(item.dialog);
+                }
+              }}
+            >
+              <Icon name={item.icon} size={18} />
+              {item.label()}
+            </li>
+          ))}
         </ul>
       )}
-      {reportMounted && <ReportDialog open={reportOpen} onClose={() => setReportOpen(false)} />}
+      {mounted.has("report") && <ReportDialog open={open === "report"} onClose={() => setOpen(null)} />}
+      {mounted.has("preferences") && (
+        <PreferencesDialog open={open === "preferences"} onClose={() => setOpen(null)} />
+      )}
     </div>,
     document.body,
   );

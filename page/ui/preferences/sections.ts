@@ -1,0 +1,7 @@
+import type { FunctionComponent } from "preact";
+
+/**
+ * The Preferences dialog's sections, in the order shown. Each capability the program
+ * adds brings its own section, which keeps its state in storage keys of its own.
+ */
+export const sections: readonly FunctionComponent[] = [];
