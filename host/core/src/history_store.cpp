@@ -285,10 +285,16 @@ std::expected<void, std::string> HistoryStore::recover(const sqlite::Error& caus
     if (auto opened = open_and_migrate(); !opened)
         return std::unexpected(
             "a new history file could not be started: " + opened.error().message);
-    if (outcome->action == RecoveryAction::MovedAside) {
-        auto added = history_notices::add(m_connection->db,
-            "The history file was damaged. It was kept as " + outcome->aside.filename().string()
-                + " and a new history was started.");
+    std::string notice;
+    if (outcome->action == RecoveryAction::MovedAside)
+        notice = "The history file was damaged. It was kept as "
+            + outcome->aside.filename().string() + " and a new history was started.";
+    else if (outcome->action == RecoveryAction::Salvaged)
+        notice = "The history file was damaged. The periods that could still be read ("
+            + std::to_string(outcome->periods_kept) + ") were kept; the damaged file was kept as "
+            + outcome->aside.filename().string() + ".";
+    if (!notice.empty()) {
+        auto added = history_notices::add(m_connection->db, notice);
         if (!added)
             return std::unexpected("the damaged history file was set aside, but the notice "
                                    "for it could not be kept: "

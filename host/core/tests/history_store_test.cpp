@@ -541,6 +541,74 @@ namespace {
             1);
     }
 
+    // Garbles one page of a closed file.
+    void damage_page(const fs::path& file, std::int64_t page)
+    {
+        auto size = pragma(file, "PRAGMA page_size");
+        ASSERT_GT(page, 1);
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp((page - 1) * size);
+        for (std::int64_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(i * 7919 % 251));
+    }
+
+    // Damage in a table's own pages: the rows SQLite can still read are copied into a
+    // new file, the damaged one is kept aside, and the user is told how many were kept.
+    TEST_F(HistoryFolder, ADamagedTablePageLosesOnlyItsRows)
+    {
+        const struct {
+            const char* kind;
+            const char* page; // which page of the table to garble
+            std::int64_t least, most; // periods kept of the 600
+        } cases[] = {
+            { "a leaf of periods amid others",
+                "SELECT pageno FROM dbstat WHERE name = 'periods' AND pagetype = 'leaf'"
+                " ORDER BY pageno LIMIT 1 OFFSET 3",
+                500, 599 },
+            { "the first leaf of periods",
+                "SELECT pageno FROM dbstat WHERE name = 'periods' AND pagetype = 'leaf'"
+                " ORDER BY pageno LIMIT 1",
+                500, 599 },
+            { "the root of periods (nothing of it can be reached)",
+                "SELECT rootpage FROM sqlite_master WHERE name = 'periods'", 0, 0 },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.kind);
+            fs::remove_all(m_folder);
+            fs::create_directory(m_folder);
+            fill(file(), 600);
+            damage_page(file(), pragma(file(), c.page));
+            HistoryStore store(file(), fixed_now);
+            auto all = read_between(store, 0, max_instant_ms); // meets the damage
+            ASSERT_TRUE(all.has_value()) << all.error();
+            auto aside = m_folder / "history.sqlite3.damaged-20260301-083000";
+            EXPECT_TRUE(fs::exists(aside));
+            auto kept = static_cast<std::int64_t>(all->size());
+            EXPECT_GE(kept, c.least);
+            EXPECT_LE(kept, c.most);
+            auto notice = store.peek_notice();
+            ASSERT_TRUE(notice.has_value());
+            ASSERT_TRUE(notice->has_value());
+            EXPECT_NE((*notice)->text.find("(" + std::to_string(kept) + ")"), std::string::npos)
+                << (*notice)->text;
+            EXPECT_NE((*notice)->text.find(aside.filename().string()), std::string::npos);
+            EXPECT_EQ(
+                pragma(file(),
+                    "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                1);
+            if (c.least > 0) {
+                // Rows on both sides of the damage, with their task.
+                EXPECT_EQ(all->back().started_at_ms, 599 * 10'000LL);
+                EXPECT_EQ(all->back().task_name, "Task");
+                EXPECT_EQ(pragma(file(), "SELECT longest_ms FROM period_span"), 5000);
+            }
+            ASSERT_TRUE(store.append(later(1)).has_value());
+            auto now = read_between(store, 0, max_instant_ms);
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(static_cast<std::int64_t>(now->size()), kept + 1);
+        }
+    }
+
     // Two stores (two processes of the program) with the file open when its index is
     // damaged: one repairs it, the other follows to the repaired file, every period stays.
     TEST_F(HistoryFolder, TwoStoresOnADamagedFileKeepEveryPeriod)
