@@ -180,14 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto skipped_before = f.store.rows_skipped();
     std::size_t handed = 0;
-    std::vector<PeriodRecord> all;
+    PeriodsRead all;
     require(f.store
                 .for_each_period([&](const PeriodRecord& record) {
                     ++handed;
                     require(!period_problem(record));
                     auto row = csv_row(record);
                     require(row.size() >= 2 && row.ends_with("\r\n"));
-                    all.push_back(record);
+                    all.add(record);
                 })
                 .has_value());
     require(handed + (f.store.rows_skipped() - skipped_before) == rows);
@@ -196,8 +196,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto read = f.store.periods_between(0, max_instant_ms);
     require(read.has_value());
-    for (const auto& record : *read)
+    require(read->task_of.size() == read->size());
+    for (std::size_t i = 0; i < read->size(); ++i) {
+        auto record = read->joined(i);
         require(!period_problem(record) && record.ended_at_ms > 0);
+        require(read->periods[i].task_name.empty());
+    }
+    // Every task held once, and the answer built from the read names only tasks it sends.
+    for (std::size_t i = 0; i < read->tasks.size(); ++i)
+        for (std::size_t j = i + 1; j < read->tasks.size(); ++j)
+            require(!(read->tasks[i] == read->tasks[j]) || read->tasks[i].id.empty());
+    auto answer = periods_json(*read, 0, std::nullopt);
+    for (const auto& row : answer["periods"])
+        require(row["task"].is_null() || row["task"].get<std::size_t>() < answer["tasks"].size());
+    require(!reply_script(BridgeReply { 1, std::move(answer) }).empty());
     auto ends = f.store.finished_focus_ends(0, max_instant_ms);
     require(ends.has_value());
     for (auto end : *ends)

@@ -64,6 +64,80 @@ describe("browser history", () => {
     ]);
   });
 
+  it("leaves out rows and tasks out of bounds, and reads the rest", async () => {
+    const bad: unknown[] = [
+      null,
+      "row",
+      { ...row(5, 0), mode: "Nap" },
+      { ...row(5, 0), outcome: "lost" },
+      { ...row(5, 0), startedAt: -1 },
+      { ...row(5, 0), endedAt: 4 }, // before its start
+      { ...row(5, 0), startedAt: 1.5 },
+      { ...row(5, 0), endedAt: 1e300 },
+      { ...row(5, 0), utcOffsetMinutes: 5000 },
+      { ...row(5, 0), plannedSeconds: "1500" },
+      { ...row(5, 0), countedSeconds: -1 },
+      row(5, 3), // past the task table
+      row(5, -1),
+      row(5, 0.5),
+      { ...row(5, 0), task: "0" },
+      row(5, 1), // a task out of shape
+      row(5, 2),
+    ];
+    withBridge(async () => ({
+      periods: [row(1, 0), ...bad, row(2, null)],
+      tasks: [
+        { id: "a", name: "Write" },
+        { id: 7, name: "x" },
+        { id: "", name: "nameless" },
+      ],
+      notice: null,
+      noticeId: null,
+      next: null,
+    }));
+    const read = await createBrowserHistory().read(0, 10);
+    const joined = ({ task: _, ...fields }: ReturnType<typeof row>, taskId: string, taskName: string) => ({
+      ...fields,
+      taskId,
+      taskName,
+    });
+    expect(read.periods).toEqual([joined(row(1, 0), "a", "Write"), joined(row(2, null), "", "")]);
+  });
+
+  it("fails on an answer out of shape instead of reading it", async () => {
+    const good = { periods: [row(1, null)], tasks: [], notice: null, noticeId: null, next: null };
+    const answers: unknown[] = [
+      null,
+      "text",
+      [],
+      { ...good, periods: {} },
+      { ...good, tasks: null },
+      { ...good, notice: 5 },
+      { ...good, noticeId: "7" },
+      { ...good, next: 0 }, // would ask for the same rows for ever
+      { ...good, next: -3 },
+      { ...good, next: "2" },
+    ];
+    for (const answer of answers) {
+      withBridge(async () => answer);
+      const error = await createBrowserHistory()
+        .read(0, 10)
+        .catch((e: unknown) => e);
+      expect(error, JSON.stringify(answer)).toBeInstanceOf(HistoryError);
+      expect(error).toMatchObject({ refused: false });
+    }
+    const ends: unknown[] = [null, { ends: "1" }, { ends: [1], next: 0 }];
+    for (const answer of ends) {
+      withBridge(async () => answer);
+      const error = await createBrowserHistory()
+        .focusEnds(0, 10)
+        .catch((e: unknown) => e);
+      expect(error, JSON.stringify(answer)).toBeInstanceOf(HistoryError);
+    }
+    withBridge(async () => ({ ends: [5, -1, 2.5, "3", null, 7], next: null }));
+    expect(await createBrowserHistory().focusEnds(0, 10)).toEqual([5, 7]);
+  });
+
   it("tells a refusal from a failure", async () => {
     const cases: [unknown, boolean, string][] = [
       [{ refused: true, reason: "invalid `taskName`: too long" }, true, "invalid `taskName`: too long"],

@@ -64,13 +64,82 @@ function call(message: unknown, timeoutMs: number | null = CALL_TIMEOUT_MS): Pro
   });
 }
 
-type Row = Omit<PeriodEntry, "taskId" | "taskName"> & { task: number | null };
-interface PeriodsAnswer {
-  periods: Row[];
-  tasks: { id: string; name: string }[];
-  notice: string | null;
-  noticeId: number | null;
-  next: number | null;
+/** The host's answers come from outside the page (a file it read, a bridge): checked. */
+const unreadable = () =>
+  new HistoryError("The desktop program sent a history answer that could not be read.", false);
+
+/** The latest instant the host stores: the last millisecond of the year 9999. */
+const MAX_INSTANT_MS = 253_402_300_799_999;
+const MODES: readonly PeriodEntry["mode"][] = ["Pomodoro", "Short Break", "Long Break"];
+const OUTCOMES: readonly PeriodEntry["outcome"][] = ["finished", "skipped"];
+
+type Fields = Record<string, unknown>;
+
+const isObject = (value: unknown): value is Fields =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+
+function isWhole(value: unknown, min: number, max: number): value is number {
+  return Number.isSafeInteger(value) && (value as number) >= min && (value as number) <= max;
+}
+
+/** Where to ask again: null, or a row past the one this answer started at. */
+function nextOf(answer: Fields, skip: number): number | null {
+  const { next } = answer;
+  if (next === null) return null;
+  if (!isWhole(next, skip + 1, Number.MAX_SAFE_INTEGER)) throw unreadable();
+  return next;
+}
+
+/** A row within the bounds the host keeps, joined with its task; null when it is not. */
+function periodOf(row: unknown, tasks: readonly ({ id: string; name: string } | null)[]): PeriodEntry | null {
+  if (!isObject(row)) return null;
+  const { mode, startedAt, endedAt, utcOffsetMinutes, plannedSeconds, countedSeconds, outcome, task } = row;
+  if (!MODES.includes(mode as PeriodEntry["mode"]) || !OUTCOMES.includes(outcome as PeriodEntry["outcome"]))
+    return null;
+  if (!isWhole(startedAt, 0, MAX_INSTANT_MS) || !isWhole(endedAt, startedAt, MAX_INSTANT_MS)) return null;
+  if (!isWhole(utcOffsetMinutes, -18 * 60, 18 * 60)) return null;
+  if (!isWhole(plannedSeconds, 60, 90 * 60) || !isWhole(countedSeconds, 0, 24 * 60 * 60)) return null;
+  let named: { id: string; name: string } | null = null;
+  if (task !== null) {
+    named = isWhole(task, 0, tasks.length - 1) ? (tasks[task] ?? null) : null;
+    if (named === null) return null;
+  }
+  return {
+    mode: mode as PeriodEntry["mode"],
+    startedAt,
+    endedAt,
+    utcOffsetMinutes,
+    plannedSeconds,
+    countedSeconds,
+    outcome: outcome as PeriodEntry["outcome"],
+    taskId: named?.id ?? "",
+    taskName: named?.name ?? "",
+  };
+}
+
+/** A task of an answer's table; null for one out of shape (its periods are left out). */
+function taskOf(entry: unknown): { id: string; name: string } | null {
+  if (!isObject(entry)) return null;
+  const { id, name } = entry;
+  return typeof id === "string" && id !== "" && typeof name === "string" ? { id, name } : null;
+}
+
+/**
+ * One answer of a read: {periods, tasks, notice, noticeId, next}. An answer out of
+ * shape is a failure; a row or task out of bounds is left out, the rest still read.
+ */
+function decodePeriods(answer: unknown, skip: number) {
+  if (!isObject(answer) || !Array.isArray(answer.periods) || !Array.isArray(answer.tasks)) throw unreadable();
+  const { notice, noticeId } = answer;
+  if (!(notice === null || typeof notice === "string")) throw unreadable();
+  if (!(noticeId === null || isWhole(noticeId, 0, Number.MAX_SAFE_INTEGER))) throw unreadable();
+  const tasks = (answer.tasks as unknown[]).map(taskOf);
+  const periods: PeriodEntry[] = [];
+  for (const row of answer.periods as unknown[]) {
+    const period = periodOf(row, tasks);
+    if (period) periods.push(period);
+  }
+  return { periods, rows: answer.periods.length, notice, noticeId, next: nextOf(answer, skip) };
 }
 
 async function read(from: number, to: number): Promise<HistoryRead> {
@@ -79,14 +148,11 @@ async function read(from: number, to: number): Promise<HistoryRead> {
   let noticeId: number | null = null;
   let skip: number | null = 0;
   while (skip !== null) {
-    const answer = (await call({ cmd: "read", from, to, skip })) as PeriodsAnswer;
+    const answer = decodePeriods(await call({ cmd: "read", from, to, skip }), skip);
     if (notice === null) ({ notice, noticeId } = answer);
-    for (const { task, ...row } of answer.periods) {
-      const named = task === null ? undefined : answer.tasks[task];
-      periods.push({ ...row, taskId: named?.id ?? "", taskName: named?.name ?? "" });
-    }
+    periods.push(...answer.periods);
     // Stops on an answer that adds nothing, whatever `next` says.
-    skip = answer.periods.length > 0 ? answer.next : null;
+    skip = answer.rows > 0 ? answer.next : null;
   }
   return { periods, notice, noticeId };
 }
@@ -95,12 +161,11 @@ async function focusEnds(from: number, to: number): Promise<number[]> {
   const ends: number[] = [];
   let skip: number | null = 0;
   while (skip !== null) {
-    const answer = (await call({ cmd: "focusEnds", from, to, skip })) as {
-      ends: number[];
-      next: number | null;
-    };
-    ends.push(...answer.ends);
-    skip = answer.ends.length > 0 ? answer.next : null;
+    const answer = await call({ cmd: "focusEnds", from, to, skip });
+    if (!isObject(answer) || !Array.isArray(answer.ends)) throw unreadable();
+    const found = answer.ends as unknown[];
+    for (const end of found) if (isWhole(end, 0, MAX_INSTANT_MS)) ends.push(end);
+    skip = found.length > 0 ? nextOf(answer, skip) : null;
   }
   return ends;
 }

@@ -5,7 +5,7 @@
 #include "fokusari/core/time_text.hpp"
 
 #include <ctime>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace fokusari::core {
@@ -56,32 +56,36 @@ json history_error_json(const HistoryError& error)
     return { { "refused", error.kind == HistoryError::Kind::Refused }, { "reason", error.reason } };
 }
 
-json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
-    const std::optional<HistoryNotice>& notice)
+json periods_json(
+    const PeriodsRead& periods, std::size_t skip, const std::optional<HistoryNotice>& notice)
 {
     json rows = json::array();
     json tasks = json::array();
-    std::map<std::pair<std::string_view, std::string_view>, std::size_t> task_index;
+    // The read's task index to the answer's: each task sent once per answer.
+    std::unordered_map<std::size_t, std::size_t> task_index;
     std::size_t bytes = 0;
     std::size_t next = skip;
     for (; next < periods.size(); ++next) {
-        const auto& period = periods[next];
+        const auto& period = periods.periods[next];
+        const auto& task_of = periods.task_of[next];
         std::size_t cost = period_row_bytes;
-        std::pair<std::string_view, std::string_view> key(period.task_id, period.task_name);
         auto found = task_index.end();
         bool new_task = false;
-        if (!period.task_id.empty()) {
-            found = task_index.find(key);
+        if (task_of) {
+            found = task_index.find(*task_of);
             new_task = found == task_index.end();
-            if (new_task)
-                cost += script_bytes(period.task_id) + script_bytes(period.task_name) + 20;
+            if (new_task) {
+                const auto& task = periods.tasks[*task_of];
+                cost += script_bytes(task.id) + script_bytes(task.name) + 20;
+            }
         }
         if (!rows.empty() && (rows.size() >= max_answer_rows || bytes + cost > max_answer_bytes))
             break;
         json task = nullptr;
         if (new_task) {
-            found = task_index.emplace(key, tasks.size()).first;
-            tasks.push_back({ { "id", period.task_id }, { "name", period.task_name } });
+            found = task_index.emplace(*task_of, tasks.size()).first;
+            const auto& named = periods.tasks[*task_of];
+            tasks.push_back({ { "id", named.id }, { "name", named.name } });
         }
         if (found != task_index.end())
             task = found->second;

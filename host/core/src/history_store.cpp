@@ -3,10 +3,13 @@
 
 #include "fokusari/core/history_recovery.hpp"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unordered_map>
 
 namespace fokusari::core {
 namespace {
@@ -48,6 +51,12 @@ namespace {
         = "SELECT p.period_key, p.mode, p.started_at, p.ended_at, p.utc_offset_minutes,"
           " p.planned_seconds, p.counted_seconds, p.outcome, t.task_id, t.name"
           " FROM periods p LEFT JOIN tasks t ON t.id = p.task";
+    // The same period columns with the task's row instead of its id and name, which are
+    // looked up once per task (a read of thousands of periods of one task copies its
+    // name once, not thousands of times).
+    constexpr const char* select_rows
+        = "SELECT p.period_key, p.mode, p.started_at, p.ended_at, p.utc_offset_minutes,"
+          " p.planned_seconds, p.counted_seconds, p.outcome, p.task FROM periods p";
 
     template <typename T> sqlite::Result<T> fail(sqlite::Error error)
     {
@@ -62,8 +71,9 @@ namespace {
     }
 
     // A row as the file holds it, checked like a message from the page: the file may
-    // have been edited or damaged in ways SQLite does not notice.
-    std::optional<PeriodRecord> read_row(const sqlite::Statement& row)
+    // have been edited or damaged in ways SQLite does not notice. Columns 0-7 are the
+    // period's own; with `with_task`, 8 and 9 are its task's id and name.
+    std::optional<PeriodRecord> read_row(const sqlite::Statement& row, bool with_task = true)
     {
         if (!row.column_is_blob(0))
             return std::nullopt;
@@ -89,7 +99,7 @@ namespace {
         period.planned_seconds = *planned;
         period.counted_seconds = *counted;
         period.outcome = *known_outcome;
-        if (!row.column_is_null(8)) {
+        if (with_task && !row.column_is_null(8)) {
             period.task_id = row.column_text(8);
             period.task_name = row.column_text(9);
         }
@@ -143,7 +153,36 @@ namespace {
 
     bool on_disk(const std::filesystem::path& file) { return file != ":memory:"; }
 
+    // A task row that is not there: the period is read without a task.
+    constexpr std::size_t no_task = SIZE_MAX;
+
 } // namespace
+
+void PeriodsRead::add(PeriodRecord period)
+{
+    std::optional<std::size_t> task;
+    if (!period.task_id.empty()) {
+        HistoryTask named { std::move(period.task_id), std::move(period.task_name) };
+        auto found = std::find(tasks.begin(), tasks.end(), named);
+        task = static_cast<std::size_t>(found - tasks.begin());
+        if (found == tasks.end())
+            tasks.push_back(std::move(named));
+    }
+    period.task_id.clear();
+    period.task_name.clear();
+    periods.push_back(std::move(period));
+    task_of.push_back(task);
+}
+
+PeriodRecord PeriodsRead::joined(std::size_t i) const
+{
+    auto period = periods.at(i);
+    if (auto task = task_of.at(i)) {
+        period.task_id = tasks.at(*task).id;
+        period.task_name = tasks.at(*task).name;
+    }
+    return period;
+}
 
 // The open file and the statements run on every period, prepared once.
 struct HistoryStore::Connection {
@@ -152,6 +191,7 @@ struct HistoryStore::Connection {
     sqlite::Statement add_period;
     sqlite::Statement widen_span;
     sqlite::Statement read_range;
+    sqlite::Statement read_task;
     sqlite::Statement read_focus_ends;
     std::optional<FileIdentity> identity;
 
@@ -173,20 +213,21 @@ struct HistoryStore::Connection {
             = reused("UPDATE period_span SET longest_ms = max(longest_ms, ?1) WHERE id = 1");
         // A period that overlaps [from, to) ends after `from` and, being no longer than
         // the longest, before `to` + longest: both ends of the index scan are bounded.
-        auto read_range = reused(std::string(select_columns)
+        auto read_range = reused(std::string(select_rows)
             + " WHERE p.ended_at > ?1 AND p.ended_at < ?2 + coalesce((SELECT"
               " min(max(longest_ms, 0), 253402300799999) FROM period_span), 253402300799999)"
               " AND p.started_at < ?2 ORDER BY p.ended_at");
+        auto read_task = reused("SELECT task_id, name FROM tasks WHERE id = ?1");
         auto read_focus_ends = reused("SELECT ended_at FROM periods WHERE ended_at >= ?1"
                                       " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
                                       " ORDER BY ended_at");
         for (auto* statement :
-            { &add_task, &add_period, &widen_span, &read_range, &read_focus_ends })
+            { &add_task, &add_period, &widen_span, &read_range, &read_task, &read_focus_ends })
             if (!*statement)
                 return fail<std::unique_ptr<Connection>>(statement->error());
         return std::make_unique<Connection>(std::move(db), std::move(*add_task),
             std::move(*add_period), std::move(*widen_span), std::move(*read_range),
-            std::move(*read_focus_ends), std::nullopt);
+            std::move(*read_task), std::move(*read_focus_ends), std::nullopt);
     }
 };
 
@@ -244,10 +285,16 @@ std::expected<void, std::string> HistoryStore::recover(const sqlite::Error& caus
     if (auto opened = open_and_migrate(); !opened)
         return std::unexpected(
             "a new history file could not be started: " + opened.error().message);
-    if (outcome->action == RecoveryAction::MovedAside) {
-        auto added = history_notices::add(m_connection->db,
-            "The history file was damaged. It was kept as " + outcome->aside.filename().string()
-                + " and a new history was started.");
+    std::string notice;
+    if (outcome->action == RecoveryAction::MovedAside)
+        notice = "The history file was damaged. It was kept as "
+            + outcome->aside.filename().string() + " and a new history was started.";
+    else if (outcome->action == RecoveryAction::Salvaged)
+        notice = "The history file was damaged. The periods that could still be read ("
+            + std::to_string(outcome->periods_kept) + ") were kept; the damaged file was kept as "
+            + outcome->aside.filename().string() + ".";
+    if (!notice.empty()) {
+        auto added = history_notices::add(m_connection->db, notice);
         if (!added)
             return std::unexpected("the damaged history file was set aside, but the notice "
                                    "for it could not be kept: "
@@ -362,21 +409,71 @@ std::expected<void, std::string> HistoryStore::append(const PeriodRecord& period
     });
 }
 
-std::expected<std::vector<PeriodRecord>, std::string> HistoryStore::periods_between(
+std::expected<PeriodsRead, std::string> HistoryStore::periods_between(
     std::int64_t from_ms, std::int64_t to_ms)
 {
-    return with_database<std::vector<PeriodRecord>>(
-        [&](Connection& c) -> Attempt<std::vector<PeriodRecord>> {
-            if (auto bound = c.read_range.bind_all(from_ms, to_ms); !bound)
-                return fail<std::vector<PeriodRecord>>(bound.error());
-            std::vector<PeriodRecord> periods;
-            auto done = visit_rows(
-                c.read_range, [&](const PeriodRecord& row) { periods.push_back(row); });
-            c.read_range.reset();
-            if (!done)
-                return fail<std::vector<PeriodRecord>>(done.error());
-            return periods;
-        });
+    return with_database<PeriodsRead>([&](Connection& c) -> Attempt<PeriodsRead> {
+        if (auto bound = c.read_range.bind_all(from_ms, to_ms); !bound)
+            return fail<PeriodsRead>(bound.error());
+        PeriodsRead read;
+        // Each task's row as met: its index in `read.tasks`, or nothing when the row is
+        // out of bounds (its periods are skipped, as a period out of bounds is).
+        std::unordered_map<std::int64_t, std::optional<std::size_t>> tasks;
+        auto task_of = [&](std::int64_t row) -> Attempt<std::optional<std::size_t>> {
+            if (auto known = tasks.find(row); known != tasks.end())
+                return known->second;
+            if (auto bound = c.read_task.bind_all(row); !bound)
+                return fail<std::optional<std::size_t>>(bound.error());
+            auto step = c.read_task.step();
+            if (!step)
+                return fail<std::optional<std::size_t>>(step.error());
+            std::optional<std::size_t> index;
+            if (*step == sqlite::Statement::Step::Row) {
+                HistoryTask task { c.read_task.column_text(0), c.read_task.column_text(1) };
+                if (task.id.size() <= max_task_id_bytes && task.name.size() <= max_task_name_bytes
+                    && (!task.id.empty() || task.name.empty())) {
+                    index = read.tasks.size();
+                    read.tasks.push_back(std::move(task));
+                }
+            } else {
+                index = no_task; // a period naming a task that is not there has none
+            }
+            c.read_task.reset();
+            tasks.emplace(row, index);
+            return index;
+        };
+        for (;;) {
+            auto step = c.read_range.step();
+            if (!step) {
+                c.read_range.reset();
+                return fail<PeriodsRead>(step.error());
+            }
+            if (*step == sqlite::Statement::Step::Done)
+                break;
+            auto period = read_row(c.read_range, false);
+            std::optional<std::size_t> task;
+            // A task's row that is no integer joins no task, as it never did.
+            if (auto row = c.read_range.column_integer(8); period && row) {
+                auto found = task_of(*row);
+                if (!found) {
+                    c.read_range.reset();
+                    return fail<PeriodsRead>(found.error());
+                }
+                if (!*found)
+                    period.reset();
+                else if (**found != no_task)
+                    task = **found;
+            }
+            if (!period) {
+                ++m_rows_skipped;
+                continue;
+            }
+            read.periods.push_back(std::move(*period));
+            read.task_of.push_back(task);
+        }
+        c.read_range.reset();
+        return read;
+    });
 }
 
 std::expected<std::vector<std::int64_t>, std::string> HistoryStore::finished_focus_ends(

@@ -51,6 +51,17 @@ Result<void> Statement::bind(int index, std::nullopt_t)
     return {};
 }
 
+int Statement::column_count() const { return sqlite3_column_count(m_statement.get()); }
+
+Result<void> Statement::bind_column(int index, const Statement& row, int column)
+{
+    int code = sqlite3_bind_value(
+        m_statement.get(), index, sqlite3_column_value(row.m_statement.get(), column));
+    if (code != SQLITE_OK)
+        return std::unexpected(error());
+    return {};
+}
+
 Result<Statement::Step> Statement::step()
 {
     int code = sqlite3_step(m_statement.get());
@@ -170,6 +181,8 @@ Result<std::int64_t> Database::query_int(const char* sql)
 }
 
 int Database::changes() const { return sqlite3_changes(m_db.get()); }
+
+bool Database::in_transaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }
 
 void Database::keep_journal_on_close()
 {

@@ -26,14 +26,23 @@ namespace {
 
     // What the page does: asks again from "next" until none, joining the rows with
     // their task. Every answer's script stays under the cap.
+    PeriodsRead grouped(const std::vector<PeriodRecord>& periods)
+    {
+        PeriodsRead read;
+        for (const auto& period : periods)
+            read.add(period);
+        return read;
+    }
+
     std::vector<std::pair<std::int64_t, std::string>> read_all(
         const std::vector<PeriodRecord>& periods, std::size_t* answers)
     {
+        auto read = grouped(periods);
         std::vector<std::pair<std::int64_t, std::string>> rows;
         json next = 0;
         *answers = 0;
         while (!next.is_null()) {
-            auto answer = periods_json(periods, next.get<std::size_t>(), std::nullopt);
+            auto answer = periods_json(read, next.get<std::size_t>(), std::nullopt);
             ++*answers;
             EXPECT_LE(json_text(answer).size(), max_answer_bytes + 64 * 1024);
             EXPECT_LE(answer["periods"].size(), max_answer_rows);
@@ -102,12 +111,12 @@ namespace {
     {
         std::vector<PeriodRecord> periods
             = { period(1, "t", "Old"), period(2, "t", "New"), period(3, "t", "Old") };
-        auto answer = periods_json(periods, 0, std::nullopt);
+        auto answer = periods_json(grouped(periods), 0, std::nullopt);
         ASSERT_EQ(answer["tasks"].size(), 2u);
         EXPECT_EQ(answer["periods"][0]["task"], answer["periods"][2]["task"]);
         EXPECT_NE(answer["periods"][0]["task"], answer["periods"][1]["task"]);
         // Past the end (a history that shrank meanwhile): empty, and nothing more to ask.
-        auto past = periods_json(periods, 9, std::nullopt);
+        auto past = periods_json(grouped(periods), 9, std::nullopt);
         EXPECT_TRUE(past["periods"].empty());
         EXPECT_TRUE(past["next"].is_null());
     }

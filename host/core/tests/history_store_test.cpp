@@ -74,6 +74,19 @@ namespace {
         sqlite3_close(db);
     }
 
+    // A read with each period's task filled in, as the tests compare periods whole.
+    std::expected<std::vector<PeriodRecord>, std::string> read_between(
+        HistoryStore& store, std::int64_t from_ms, std::int64_t to_ms)
+    {
+        auto read = store.periods_between(from_ms, to_ms);
+        if (!read)
+            return std::unexpected(read.error());
+        std::vector<PeriodRecord> periods;
+        for (std::size_t i = 0; i < read->size(); ++i)
+            periods.push_back(read->joined(i));
+        return periods;
+    }
+
     std::int64_t pragma(const fs::path& file, const char* sql)
     {
         sqlite3* db = nullptr;
@@ -121,12 +134,12 @@ namespace {
                 = period(key, key * 1000, key * 1000 + 500, "id-" + std::to_string(key), name);
             ++key;
             ASSERT_TRUE(store.append(record).has_value());
-            auto read = store.periods_between(record.started_at_ms, record.ended_at_ms);
+            auto read = read_between(store, record.started_at_ms, record.ended_at_ms);
             ASSERT_TRUE(read.has_value()) << read.error();
             ASSERT_EQ(read->size(), 1u);
             EXPECT_EQ(read->front(), record);
         }
-        auto all = store.periods_between(0, 1'000'000);
+        auto all = read_between(store, 0, 1'000'000);
         ASSERT_TRUE(all.has_value());
         EXPECT_EQ(all->size(), std::size(names));
     }
@@ -139,7 +152,7 @@ namespace {
         auto again = record;
         again.counted_seconds = 99;
         ASSERT_TRUE(store.append(again).has_value());
-        auto read = store.periods_between(0, 10'000);
+        auto read = read_between(store, 0, 10'000);
         ASSERT_TRUE(read.has_value());
         ASSERT_EQ(read->size(), 1u);
         EXPECT_EQ(read->front().counted_seconds, record.counted_seconds);
@@ -164,7 +177,7 @@ namespace {
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
-            auto read = store.periods_between(c.from, c.to);
+            auto read = read_between(store, c.from, c.to);
             ASSERT_TRUE(read.has_value());
             std::vector<std::int64_t> starts;
             for (const auto& p : *read)
@@ -214,7 +227,7 @@ namespace {
             sqlite3_close(db);
         }
         HistoryStore store(file());
-        auto read = store.periods_between(0, 1'000'000);
+        auto read = read_between(store, 0, 1'000'000);
         ASSERT_TRUE(read.has_value()) << read.error();
         ASSERT_EQ(read->size(), 1u);
         EXPECT_EQ(read->front().mode, PeriodMode::LongBreak);
@@ -240,7 +253,7 @@ namespace {
         auto written = store.append(period(1, 0, 1000));
         ASSERT_FALSE(written.has_value());
         EXPECT_NE(written.error().find("newer"), std::string::npos) << written.error();
-        EXPECT_FALSE(store.periods_between(0, 1000).has_value());
+        EXPECT_FALSE(read_between(store, 0, 1000).has_value());
         EXPECT_EQ(read_bytes(file()), before); // its journal mode (bytes 18-19) included
         EXPECT_FALSE(fs::exists(m_folder / "history.sqlite3-wal"));
     }
@@ -277,12 +290,12 @@ namespace {
             fs::create_directory(m_folder);
             c.damage(file());
             HistoryStore store(file(), fixed_now);
-            auto read = store.periods_between(0, 1'000'000'000);
+            auto read = read_between(store, 0, 1'000'000'000);
             auto written = store.append(period(42, 5000, 6000));
             ASSERT_TRUE(written.has_value()) << written.error();
             auto aside = m_folder / "history.sqlite3.damaged-20260301-083000";
             EXPECT_TRUE(fs::exists(aside));
-            auto now = store.periods_between(0, 1'000'000'000);
+            auto now = read_between(store, 0, 1'000'000'000);
             ASSERT_TRUE(now.has_value()) << now.error();
             EXPECT_EQ(now->size(), 1u);
             auto notice = store.peek_notice();
@@ -302,7 +315,7 @@ namespace {
         auto written = store.append(period(1, 0, 1000));
         ASSERT_FALSE(written.has_value());
         EXPECT_NE(written.error().find("cannot be opened"), std::string::npos) << written.error();
-        EXPECT_FALSE(store.periods_between(0, 1000).has_value());
+        EXPECT_FALSE(read_between(store, 0, 1000).has_value());
         // Nothing was moved aside: the place was not damaged, only unusable.
         EXPECT_TRUE(fs::is_directory(file()));
 
@@ -355,11 +368,48 @@ namespace {
         ASSERT_TRUE(store.append(period(2, 3000, 4000, "t", "Write")).has_value());
         ASSERT_TRUE(store.append(period(3, 5000, 6000, "t", "Rewrite")).has_value());
         EXPECT_EQ(pragma(file(), "SELECT count(*) FROM tasks"), 2);
-        auto read = store.periods_between(0, 10'000);
+        auto read = read_between(store, 0, 10'000);
         ASSERT_TRUE(read.has_value());
         ASSERT_EQ(read->size(), 3u);
         EXPECT_EQ((*read)[1].task_name, "Write");
         EXPECT_EQ((*read)[2].task_name, "Rewrite");
+    }
+
+    // A read holds each task once however many periods name it: thousands of periods of
+    // one task with the longest name must not become thousands of copies of it.
+    TEST_F(HistoryFolder, AReadHoldsEachTaskOnce)
+    {
+        const std::string longest(max_task_name_bytes, 'n');
+        {
+            HistoryStore store(file());
+            for (int n = 0; n < 300; ++n) {
+                auto record = period(0, n * 10'000LL, n * 10'000LL + 5000, n % 2 ? "a" : "b",
+                    n % 2 ? longest : "Short");
+                record.key = "key-" + std::to_string(1000 + n);
+                record.key.resize(16, '.');
+                ASSERT_TRUE(store.append(record).has_value());
+            }
+        }
+        // A period naming a task row that is not there (read without a task), and one
+        // naming a task row out of bounds (skipped and counted, like any bad row).
+        run_sql(file(),
+            "INSERT INTO tasks (id, task_id, name) VALUES (90, 'long', zeroblob(20000));"
+            "INSERT INTO periods (period_key, mode, started_at, ended_at, utc_offset_minutes,"
+            " planned_seconds, counted_seconds, outcome, task) VALUES"
+            " (x'01010101010101010101010101010101', 0, 1, 2, 0, 1500, 1, 0, 77),"
+            " (x'02020202020202020202020202020202', 0, 3, 4, 0, 1500, 1, 0, 90)");
+        HistoryStore store(file());
+        auto read = store.periods_between(0, max_instant_ms);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_EQ(read->size(), 301u);
+        EXPECT_EQ(store.rows_skipped(), 1u);
+        EXPECT_EQ(read->tasks, (std::vector<HistoryTask> { { "b", "Short" }, { "a", longest } }));
+        EXPECT_FALSE(read->task_of[0].has_value()); // the missing task
+        for (std::size_t i = 1; i < read->size(); ++i) {
+            EXPECT_TRUE(read->periods[i].task_name.empty());
+            EXPECT_EQ(read->task_of[i], std::optional<std::size_t>((i - 1) % 2));
+        }
+        EXPECT_EQ(read->joined(2).task_name, longest);
     }
 
     TEST_F(HistoryFolder, APeriodOutOfBoundsIsRefusedNotStored)
@@ -370,7 +420,7 @@ namespace {
         auto short_key = period(2, 0, 1000);
         short_key.key = "abc";
         EXPECT_FALSE(store.append(short_key).has_value());
-        auto read = store.periods_between(0, 10'000);
+        auto read = read_between(store, 0, 10'000);
         ASSERT_TRUE(read.has_value());
         EXPECT_TRUE(read->empty());
     }
@@ -401,7 +451,7 @@ namespace {
                             " VALUES (")
                     + row + ")");
         HistoryStore store(file());
-        auto read = store.periods_between(0, 10'000);
+        auto read = read_between(store, 0, 10'000);
         ASSERT_TRUE(read.has_value()) << read.error();
         ASSERT_EQ(read->size(), 1u);
         EXPECT_EQ(read->front().task_name, "Good");
@@ -435,7 +485,7 @@ namespace {
                 run_sql(file(), "DROP TABLE period_span; PRAGMA user_version=2;");
             HistoryStore store(file());
             for (std::int64_t from : { 10 * day, 11 * day, 12 * day }) {
-                auto read = store.periods_between(from, from + day);
+                auto read = read_between(store, from, from + day);
                 ASSERT_TRUE(read.has_value()) << read.error();
                 ASSERT_EQ(read->size(), 1u) << from / day;
                 EXPECT_EQ(read->front(), weekend);
@@ -479,7 +529,7 @@ namespace {
         damage_end_index(file());
         HistoryStore store(file(), fixed_now);
         ASSERT_TRUE(store.append(later(1)).has_value());
-        auto all = store.periods_between(0, max_instant_ms);
+        auto all = read_between(store, 0, max_instant_ms);
         ASSERT_TRUE(all.has_value()) << all.error();
         EXPECT_EQ(all->size(), 601u);
         EXPECT_FALSE(fs::exists(m_folder / "history.sqlite3.damaged-20260301-083000"));
@@ -489,6 +539,74 @@ namespace {
         EXPECT_EQ(pragma(file(),
                       "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
             1);
+    }
+
+    // Garbles one page of a closed file.
+    void damage_page(const fs::path& file, std::int64_t page)
+    {
+        auto size = pragma(file, "PRAGMA page_size");
+        ASSERT_GT(page, 1);
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp((page - 1) * size);
+        for (std::int64_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(i * 7919 % 251));
+    }
+
+    // Damage in a table's own pages: the rows SQLite can still read are copied into a
+    // new file, the damaged one is kept aside, and the user is told how many were kept.
+    TEST_F(HistoryFolder, ADamagedTablePageLosesOnlyItsRows)
+    {
+        const struct {
+            const char* kind;
+            const char* page; // which page of the table to garble
+            std::int64_t least, most; // periods kept of the 600
+        } cases[] = {
+            { "a leaf of periods amid others",
+                "SELECT pageno FROM dbstat WHERE name = 'periods' AND pagetype = 'leaf'"
+                " ORDER BY pageno LIMIT 1 OFFSET 3",
+                500, 599 },
+            { "the first leaf of periods",
+                "SELECT pageno FROM dbstat WHERE name = 'periods' AND pagetype = 'leaf'"
+                " ORDER BY pageno LIMIT 1",
+                500, 599 },
+            { "the root of periods (nothing of it can be reached)",
+                "SELECT rootpage FROM sqlite_master WHERE name = 'periods'", 0, 0 },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.kind);
+            fs::remove_all(m_folder);
+            fs::create_directory(m_folder);
+            fill(file(), 600);
+            damage_page(file(), pragma(file(), c.page));
+            HistoryStore store(file(), fixed_now);
+            auto all = read_between(store, 0, max_instant_ms); // meets the damage
+            ASSERT_TRUE(all.has_value()) << all.error();
+            auto aside = m_folder / "history.sqlite3.damaged-20260301-083000";
+            EXPECT_TRUE(fs::exists(aside));
+            auto kept = static_cast<std::int64_t>(all->size());
+            EXPECT_GE(kept, c.least);
+            EXPECT_LE(kept, c.most);
+            auto notice = store.peek_notice();
+            ASSERT_TRUE(notice.has_value());
+            ASSERT_TRUE(notice->has_value());
+            EXPECT_NE((*notice)->text.find("(" + std::to_string(kept) + ")"), std::string::npos)
+                << (*notice)->text;
+            EXPECT_NE((*notice)->text.find(aside.filename().string()), std::string::npos);
+            EXPECT_EQ(
+                pragma(file(),
+                    "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                1);
+            if (c.least > 0) {
+                // Rows on both sides of the damage, with their task.
+                EXPECT_EQ(all->back().started_at_ms, 599 * 10'000LL);
+                EXPECT_EQ(all->back().task_name, "Task");
+                EXPECT_EQ(pragma(file(), "SELECT longest_ms FROM period_span"), 5000);
+            }
+            ASSERT_TRUE(store.append(later(1)).has_value());
+            auto now = read_between(store, 0, max_instant_ms);
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(static_cast<std::int64_t>(now->size()), kept + 1);
+        }
     }
 
     // Two stores (two processes of the program) with the file open when its index is
@@ -505,11 +623,11 @@ namespace {
         ASSERT_TRUE(second.append(later(2)).has_value());
         ASSERT_TRUE(first.append(later(3)).has_value());
         HistoryStore reader(file());
-        auto all = reader.periods_between(0, max_instant_ms);
+        auto all = read_between(reader, 0, max_instant_ms);
         ASSERT_TRUE(all.has_value()) << all.error();
         EXPECT_EQ(all->size(), 603u);
         for (auto* store : { &first, &second }) {
-            auto read = store->periods_between(100'000'000LL, max_instant_ms);
+            auto read = read_between(*store, 100'000'000LL, max_instant_ms);
             ASSERT_TRUE(read.has_value());
             EXPECT_EQ(read->size(), 3u);
         }

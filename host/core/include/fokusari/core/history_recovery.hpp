@@ -13,12 +13,16 @@
 //   none found on a fresh look                     nothing (someone else repaired it)
 //   only in indexes (every table reads in full)    repair: tables copied into a new file
 //                                                  whose indexes are rebuilt; nothing lost
-//   in a table's rows, the schema or the header    the file (with its -wal, -shm) moved
+//   in some of a table's pages                     salvage: the rows that can be read are
+//                                                  copied into a new file; the damaged one
+//                                                  (with its -wal, -shm) is moved aside
+//   in the schema or the header (nothing to copy)  the file (with its -wal, -shm) moved
 //                                                  aside under a dated name, a new one begun
 
 #include "fokusari/core/sqlite.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -46,11 +50,12 @@ private:
     int m_fd;
 };
 
-enum class RecoveryAction { NoneNeeded, Repaired, MovedAside };
+enum class RecoveryAction { NoneNeeded, Repaired, Salvaged, MovedAside };
 
 struct RecoveryOutcome {
     RecoveryAction action = RecoveryAction::NoneNeeded;
-    std::filesystem::path aside; // MovedAside: where the damaged file is now
+    std::filesystem::path aside; // Salvaged, MovedAside: where the damaged file is now
+    std::int64_t periods_kept = 0; // Repaired, Salvaged: periods in the new file
 };
 
 // Looks at `file` afresh and repairs or sets it aside (table above). The caller holds

@@ -78,7 +78,7 @@ private:
     struct ReadSnapshot {
         std::int64_t from_ms = 0;
         std::int64_t to_ms = 0;
-        std::vector<PeriodRecord> periods;
+        PeriodsRead periods;
     };
     std::optional<ReadSnapshot> m_snapshot;
 };
@@ -87,7 +87,7 @@ private:
 // "tasks":[{"id","name"}...],"notice":text|null,"noticeId":id|null,"next":row|null}.
 // Each task (id and name) is sent once and named by its index in "tasks"; "next" is
 // where to ask again.
-nlohmann::json periods_json(const std::vector<PeriodRecord>& periods, std::size_t skip,
-    const std::optional<HistoryNotice>& notice);
+nlohmann::json periods_json(
+    const PeriodsRead& periods, std::size_t skip, const std::optional<HistoryNotice>& notice);
 
 } // namespace fokusari::core

@@ -28,6 +28,30 @@ namespace fokusari::core {
 // The schema version this program writes; older files are migrated on open.
 inline constexpr int history_schema_version = 3;
 
+// A task as stored: the page's id and the name it had when a period ended.
+struct HistoryTask {
+    std::string id;
+    std::string name;
+
+    bool operator==(const HistoryTask&) const = default;
+};
+
+// Periods read back with each task once, however many periods name it: a period's
+// `task_id` and `task_name` stay empty, `task_of[i]` indexes `tasks` (nothing: no task).
+// A long name repeated over thousands of periods is then held, and sent, once.
+struct PeriodsRead {
+    std::vector<PeriodRecord> periods;
+    std::vector<std::optional<std::size_t>> task_of;
+    std::vector<HistoryTask> tasks;
+
+    std::size_t size() const { return periods.size(); }
+    // Appends `period`, its task joined with an equal one already held (a linear search:
+    // for small sets built by hand; the store builds its answers by the task's row).
+    void add(PeriodRecord period);
+    // The i-th period with its task's id and name filled in.
+    PeriodRecord joined(std::size_t i) const;
+};
+
 class HistoryStore {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -42,7 +66,7 @@ public:
     std::expected<void, std::string> append(const PeriodRecord& period);
 
     // Periods that overlap [from, to), oldest end first.
-    std::expected<std::vector<PeriodRecord>, std::string> periods_between(
+    std::expected<PeriodsRead, std::string> periods_between(
         std::int64_t from_ms, std::int64_t to_ms);
 
     // End instants of the finished focus periods that end in [from, to), oldest first.

@@ -59,10 +59,15 @@ public:
         return bound;
     }
 
+    // Binds ?index to a column of the row another statement stands on, value and type
+    // as they are (a copy; the other statement may move on).
+    Result<void> bind_column(int index, const Statement& row, int column);
+
     Result<Step> step();
     // Ready for the next use: bindings cleared, cursor rewound.
     void reset();
 
+    int column_count() const;
     std::int64_t column_int(int index) const;
     // The column's value when it is stored as an integer; nothing for text, a real, NULL.
     std::optional<std::int64_t> column_integer(int index) const;
@@ -108,6 +113,8 @@ public:
     Result<std::int64_t> query_int(const char* sql);
     // Changes made by the last INSERT, UPDATE or DELETE.
     int changes() const;
+    // A transaction begun by BEGIN is still open (some failures end it on their own).
+    bool in_transaction() const;
     // Closing leaves the -wal and -shm files where they are. For a connection whose file
     // was renamed or replaced under it: those names may belong to another file now.
     void keep_journal_on_close();
