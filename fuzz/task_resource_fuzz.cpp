@@ -5,9 +5,9 @@
 
 #include "fokusari/core/task_resource.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 

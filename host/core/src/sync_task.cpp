@@ -8,15 +8,15 @@ namespace fokusari::core {
 
 namespace {
 
-bool has_control_character(std::string_view text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
+    bool has_control_character(std::string_view text)
+    {
+        for (unsigned char c : text)
+            if (c < 0x20 || c == 0x7f)
+                return true;
+        return false;
+    }
 
-bool is_utf8(std::string_view text) { return to_valid_utf8(text) == text; }
+    bool is_utf8(std::string_view text) { return to_valid_utf8(text) == text; }
 
 } // namespace
 

@@ -13,137 +13,137 @@ namespace fokusari::core {
 
 namespace {
 
-// Components nest a few levels (VCALENDAR, VTODO, VALARM); far deeper is an attack on
-// the recursive walks inside the library.
-constexpr int max_nesting = 16;
+    // Components nest a few levels (VCALENDAR, VTODO, VALARM); far deeper is an attack on
+    // the recursive walks inside the library.
+    constexpr int max_nesting = 16;
 
-struct IcalText {
-    char* text;
-    ~IcalText() { icalmemory_free_buffer(text); }
-};
+    struct IcalText {
+        char* text;
+        ~IcalText() { icalmemory_free_buffer(text); }
+    };
 
-icaltimetype utc_time(std::int64_t seconds)
-{
-    return icaltime_from_timet_with_zone(
-        static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
-}
-
-std::optional<std::int64_t> integer_value(const char* text)
-{
-    if (text == nullptr)
-        return std::nullopt;
-    std::string_view value(text);
-    while (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
-    while (!value.empty() && value.back() == ' ')
-        value.remove_suffix(1);
-    if (!value.empty() && value.front() == '+')
-        value.remove_prefix(1);
-    std::int64_t number = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || value.empty())
-        return std::nullopt;
-    return number;
-}
-
-icalproperty* x_property(icalcomponent* component, std::string_view name)
-{
-    for (auto* p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p != nullptr;
-        p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char* x_name = icalproperty_get_x_name(p);
-        if (x_name != nullptr && std::string_view(x_name) == name)
-            return p;
+    icaltimetype utc_time(std::int64_t seconds)
+    {
+        return icaltime_from_timet_with_zone(
+            static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
     }
-    return nullptr;
-}
 
-std::optional<std::int64_t> x_integer(icalcomponent* component, std::string_view name)
-{
-    auto* p = x_property(component, name);
-    return p == nullptr ? std::nullopt : integer_value(icalproperty_get_x(p));
-}
-
-void set_x_integer(icalcomponent* component, std::string_view name, std::int64_t value)
-{
-    auto text = std::to_string(value);
-    if (auto* p = x_property(component, name)) {
-        icalproperty_set_x(p, text.c_str());
-        return;
+    std::optional<std::int64_t> integer_value(const char* text)
+    {
+        if (text == nullptr)
+            return std::nullopt;
+        std::string_view value(text);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        if (!value.empty() && value.front() == '+')
+            value.remove_prefix(1);
+        std::int64_t number = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size() || value.empty())
+            return std::nullopt;
+        return number;
     }
-    auto* p = icalproperty_new_x(text.c_str());
-    icalproperty_set_x_name(p, std::string(name).c_str());
-    icalcomponent_add_property(component, p);
-}
 
-void remove_properties(icalcomponent* component, icalproperty_kind kind)
-{
-    while (auto* p = icalcomponent_get_first_property(component, kind)) {
-        icalcomponent_remove_property(component, p);
-        icalproperty_free(p);
+    icalproperty* x_property(icalcomponent* component, std::string_view name)
+    {
+        for (auto* p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+            const char* x_name = icalproperty_get_x_name(p);
+            if (x_name != nullptr && std::string_view(x_name) == name)
+                return p;
+        }
+        return nullptr;
     }
-}
 
-void set_property(icalcomponent* component, icalproperty* property)
-{
-    remove_properties(component, icalproperty_isa(property));
-    icalcomponent_add_property(component, property);
-}
-
-// The deepest nesting below `root`, walked without recursion; and the notes the parser
-// left on lines it could not read removed, so they are not written back as properties.
-int nesting_and_drop_parser_notes(icalcomponent* root)
-{
-    std::vector<std::pair<icalcomponent*, int>> pending { { root, 1 } };
-    int deepest = 0;
-    while (!pending.empty()) {
-        auto [component, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, depth);
-        if (depth > max_nesting)
-            return depth;
-        remove_properties(component, ICAL_XLICERROR_PROPERTY);
-        for (auto* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
-            child != nullptr;
-            child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-            pending.emplace_back(child, depth + 1);
+    std::optional<std::int64_t> x_integer(icalcomponent* component, std::string_view name)
+    {
+        auto* p = x_property(component, name);
+        return p == nullptr ? std::nullopt : integer_value(icalproperty_get_x(p));
     }
-    return deepest;
-}
 
-std::string cut_to_bytes(std::string text, std::size_t bytes)
-{
-    if (text.size() <= bytes)
+    void set_x_integer(icalcomponent* component, std::string_view name, std::int64_t value)
+    {
+        auto text = std::to_string(value);
+        if (auto* p = x_property(component, name)) {
+            icalproperty_set_x(p, text.c_str());
+            return;
+        }
+        auto* p = icalproperty_new_x(text.c_str());
+        icalproperty_set_x_name(p, std::string(name).c_str());
+        icalcomponent_add_property(component, p);
+    }
+
+    void remove_properties(icalcomponent* component, icalproperty_kind kind)
+    {
+        while (auto* p = icalcomponent_get_first_property(component, kind)) {
+            icalcomponent_remove_property(component, p);
+            icalproperty_free(p);
+        }
+    }
+
+    void set_property(icalcomponent* component, icalproperty* property)
+    {
+        remove_properties(component, icalproperty_isa(property));
+        icalcomponent_add_property(component, property);
+    }
+
+    // The deepest nesting below `root`, walked without recursion; and the notes the parser
+    // left on lines it could not read removed, so they are not written back as properties.
+    int nesting_and_drop_parser_notes(icalcomponent* root)
+    {
+        std::vector<std::pair<icalcomponent*, int>> pending { { root, 1 } };
+        int deepest = 0;
+        while (!pending.empty()) {
+            auto [component, depth] = pending.back();
+            pending.pop_back();
+            deepest = std::max(deepest, depth);
+            if (depth > max_nesting)
+                return depth;
+            remove_properties(component, ICAL_XLICERROR_PROPERTY);
+            for (auto* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+                 child != nullptr;
+                 child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+                pending.emplace_back(child, depth + 1);
+        }
+        return deepest;
+    }
+
+    std::string cut_to_bytes(std::string text, std::size_t bytes)
+    {
+        if (text.size() <= bytes)
+            return text;
+        std::size_t end = bytes;
+        // Back to the start of a character: never split one.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
         return text;
-    std::size_t end = bytes;
-    // Back to the start of a character: never split one.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
+    }
 
-bool is_completed(icalcomponent* todo)
-{
-    return icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED
-        || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr;
-}
+    bool is_completed(icalcomponent* todo)
+    {
+        return icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED
+            || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr;
+    }
 
-SyncTask read_task(icalcomponent* todo)
-{
-    SyncTask task;
-    task.id = icalcomponent_get_uid(todo);
-    const char* summary = icalcomponent_get_summary(todo);
-    task.name = cut_to_bytes(to_valid_utf8(summary == nullptr ? "" : summary), max_task_name_bytes);
-    task.estimate = static_cast<int>(std::clamp<std::int64_t>(
-        x_integer(todo, estimate_property).value_or(min_sync_estimate), min_sync_estimate,
-        max_sync_estimate));
-    task.credited
-        = std::clamp<std::int64_t>(x_integer(todo, credited_property).value_or(0), 0,
-            max_sync_credited);
-    task.order = x_integer(todo, order_property).value_or(0);
-    task.completed = is_completed(todo);
-    return task;
-}
+    SyncTask read_task(icalcomponent* todo)
+    {
+        SyncTask task;
+        task.id = icalcomponent_get_uid(todo);
+        const char* summary = icalcomponent_get_summary(todo);
+        task.name
+            = cut_to_bytes(to_valid_utf8(summary == nullptr ? "" : summary), max_task_name_bytes);
+        task.estimate = static_cast<int>(
+            std::clamp<std::int64_t>(x_integer(todo, estimate_property).value_or(min_sync_estimate),
+                min_sync_estimate, max_sync_estimate));
+        task.credited = std::clamp<std::int64_t>(
+            x_integer(todo, credited_property).value_or(0), 0, max_sync_credited);
+        task.order = x_integer(todo, order_property).value_or(0);
+        task.completed = is_completed(todo);
+        return task;
+    }
 
 } // namespace
 
@@ -178,8 +178,8 @@ std::expected<TaskResource, std::string> TaskResource::decode(std::string_view t
         return std::unexpected("the calendar data nests components too deeply");
     icalcomponent* master = nullptr;
     for (auto* todo = icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT);
-        todo != nullptr;
-        todo = icalcomponent_get_next_component(calendar.get(), ICAL_VTODO_COMPONENT)) {
+         todo != nullptr;
+         todo = icalcomponent_get_next_component(calendar.get(), ICAL_VTODO_COMPONENT)) {
         if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) != nullptr)
             continue;
         if (master != nullptr)

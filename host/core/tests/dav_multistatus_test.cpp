@@ -22,7 +22,8 @@ TEST(DavMultistatus, ReadsDiscoveryAnswers)
     ASSERT_EQ(principal->responses.size(), 1u);
     EXPECT_EQ(principal->responses[0].principal_href, "/alice/");
 
-    auto home = decode_multistatus(R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/alice/</d:href>
+    auto home
+        = decode_multistatus(R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/alice/</d:href>
 <d:propstat><d:prop><cal:calendar-home-set xmlns:cal="urn:ietf:params:xml:ns:caldav"><d:href>/alice/</d:href></cal:calendar-home-set></d:prop>
 <d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>)");
     ASSERT_TRUE(home.has_value());
@@ -31,7 +32,8 @@ TEST(DavMultistatus, ReadsDiscoveryAnswers)
 
 TEST(DavMultistatus, TellsWhichCalendarsTakeTasks)
 {
-    auto answer = decode_multistatus(R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+    auto answer
+        = decode_multistatus(R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
   <response><href>/alice/</href><propstat><prop><resourcetype><collection/></resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat></response>
   <response><href>/alice/tasks/</href><propstat><prop>
     <resourcetype><collection/><C:calendar/></resourcetype><displayname>Fokusari</displayname>
@@ -57,7 +59,8 @@ TEST(DavMultistatus, TellsWhichCalendarsTakeTasks)
 
 TEST(DavMultistatus, ReadsTasksAndDeletionsOfASyncReport)
 {
-    auto answer = decode_multistatus(R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+    auto answer
+        = decode_multistatus(R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
 <response><href>/alice/tasks/a.ics</href><propstat><prop><getetag>"e1"</getetag>
 <C:calendar-data>BEGIN:VCALENDAR&#13;
 END:VCALENDAR&#13;

@@ -34,16 +34,14 @@ TEST(TaskMerge, TakesEachFieldFromTheSideThatChangedIt)
         { "nothing changed", base, base, false, base },
         { "local rename", renamed, base, false, renamed },
         { "remote rename", base, renamed, true, renamed },
-        { "different fields on each side", renamed, estimated, false,
-            with([](SyncTask& t) {
-                t.name = "Read twice";
-                t.estimate = 5;
-            }) },
-        { "completed here, re-estimated there", done, estimated, true,
-            with([](SyncTask& t) {
-                t.completed = true;
-                t.estimate = 5;
-            }) },
+        { "different fields on each side", renamed, estimated, false, with([](SyncTask& t) {
+             t.name = "Read twice";
+             t.estimate = 5;
+         }) },
+        { "completed here, re-estimated there", done, estimated, true, with([](SyncTask& t) {
+             t.completed = true;
+             t.estimate = 5;
+         }) },
         { "same field, local later", renamed, with([](SyncTask& t) { t.name = "Skim"; }), true,
             renamed },
         { "same field, remote later", renamed, with([](SyncTask& t) { t.name = "Skim"; }), false,
@@ -64,8 +62,8 @@ TEST(TaskMerge, TakesEachFieldFromTheSideThatChangedIt)
     }
     // Equal times: the server's version, so every machine settles on the same one.
     EXPECT_EQ(merge_task(base, { renamed, 5 }, { estimated, 5 }).task->estimate, 5);
-    EXPECT_EQ(merge_task(base, { renamed, 5 }, { with([](SyncTask& t) { t.name = "S"; }), 5 })
-                  .task->name,
+    EXPECT_EQ(
+        merge_task(base, { renamed, 5 }, { with([](SyncTask& t) { t.name = "S"; }), 5 }).task->name,
         "S");
 }
 
@@ -103,8 +101,8 @@ TEST(TaskMerge, WithoutABaseTakesTheOnlyVersionOrKeepsBoth)
     EXPECT_EQ(merge_task(std::nullopt, { std::nullopt, 1 }, { std::nullopt, 2 }), MergeResult {});
     // The same content (a list linked again after "Stop syncing"): one task.
     auto moved = with([](SyncTask& t) { t.order = 3; });
-    EXPECT_EQ(merge_task(std::nullopt, { moved, 9 }, { base, 2 }),
-        (MergeResult { base, std::nullopt }));
+    EXPECT_EQ(
+        merge_task(std::nullopt, { moved, 9 }, { base, 2 }), (MergeResult { base, std::nullopt }));
     // Nothing to tell which change came after which: both are kept.
     EXPECT_EQ(merge_task(std::nullopt, { other, 9 }, { base, 2 }), (MergeResult { base, other }));
 }

@@ -38,8 +38,8 @@ const std::string foreign = "BEGIN:VCALENDAR\r\n"
 
 const std::vector<std::string> foreign_lines { "PRODID:-//Other//App//EN", "X-WR-CALNAME:Home",
     "UID:other-app-42@example.org", "DESCRIPTION:Line one\\nLine two", "DUE;VALUE=DATE:20260301",
-    "RRULE:FREQ=WEEKLY;BYDAY=MO", "X-OTHER-APP-COLOUR;X-PARAM=1:#ff0000",
-    "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M", "END:VALARM" };
+    "RRULE:FREQ=WEEKLY;BYDAY=MO", "X-OTHER-APP-COLOUR;X-PARAM=1:#ff0000", "BEGIN:VALARM",
+    "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M", "END:VALARM" };
 
 TaskResource decoded(const std::string& text)
 {
@@ -85,8 +85,8 @@ TEST(TaskResource, AnEditChangesOnlyItsFieldsAndKeepsEverythingElse)
     EXPECT_EQ(text.find("LAST-MODIFIED:20260101"), std::string::npos);
 
     auto again = decoded(text);
-    EXPECT_EQ(again.task(),
-        (SyncTask { "other-app-42@example.org", "Neu: ünïcødé", 5, true, 2, 712 }));
+    EXPECT_EQ(
+        again.task(), (SyncTask { "other-app-42@example.org", "Neu: ünïcødé", 5, true, 2, 712 }));
     EXPECT_EQ(again.last_modified(), now_s);
 
     task.completed = false;
@@ -108,8 +108,8 @@ TEST(TaskResource, AnUpdateWithoutChangesWritesNothing)
 
 TEST(TaskResource, ANewTaskReadsBackAsItself)
 {
-    SyncTask task { "11111111-1111-4111-8111-111111111111", "Write, then\nread; \"quote\"", 4,
-        true, 7, 3 };
+    SyncTask task { "11111111-1111-4111-8111-111111111111", "Write, then\nread; \"quote\"", 4, true,
+        7, 3 };
     auto created = TaskResource::create(task, now_s);
     EXPECT_EQ(created.task(), task);
     auto text = created.encode();
@@ -193,7 +193,8 @@ TEST(TaskResource, RefusesWhatIsNotOneTask)
             "two tasks" },
         { "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
             "no UID" },
-        { "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:a\x01" "b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+        { "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:a\x01"
+          "b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
             "a control character in the UID" },
         { "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + std::string(300, 'u')
                 + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
