@@ -16,191 +16,195 @@ namespace fokusari::core {
 
 namespace {
 
-// Each 412 means another client wrote in between; a few rounds settle any real race.
-constexpr int max_attempts = 4;
-constexpr std::size_t max_etag_bytes = 4096;
+    // Each 412 means another client wrote in between; a few rounds settle any real race.
+    constexpr int max_attempts = 4;
+    constexpr std::size_t max_etag_bytes = 4096;
 
-constexpr const char* query_body = R"(<?xml version="1.0" encoding="utf-8"?>
+    constexpr const char* query_body = R"(<?xml version="1.0" encoding="utf-8"?>
 <C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
   <D:prop><D:getetag/><C:calendar-data/></D:prop>
   <C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VTODO"/></C:comp-filter></C:filter>
 </C:calendar-query>
 )";
 
-constexpr const char* calendar_type = "text/calendar; charset=utf-8";
+    constexpr const char* calendar_type = "text/calendar; charset=utf-8";
 
-struct Remote {
-    std::string href;
-    std::string etag;
-    TaskResource resource;
-};
+    struct Remote {
+        std::string href;
+        std::string etag;
+        TaskResource resource;
+    };
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool has_media_type(std::string_view content_type, std::initializer_list<std::string_view> types)
-{
-    auto value = lower(content_type.substr(0, content_type.find(';')));
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return std::ranges::find(types, value) != types.end();
-}
-
-std::string wrong_type(std::string_view content_type)
-{
-    return "The server's answer is not of the expected kind (content type \""
-        + to_valid_utf8(content_type.substr(0, 100)) + "\"). Nothing was changed here.";
-}
-
-bool ok(int status) { return status >= 200 && status < 300; }
-
-std::string resource_path(const std::string& collection, std::string_view id)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string path = collection;
-    for (unsigned char c : id) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            path += static_cast<char>(c);
-        } else {
-            path += '%';
-            path += hex[c >> 4];
-            path += hex[c & 15];
-        }
+    std::string lower(std::string_view text)
+    {
+        std::string out(text);
+        for (auto& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
     }
-    return path + ".ics";
-}
 
-using RemoteMap = std::map<std::string, Remote>;
-
-std::expected<RemoteMap, std::string> read_remote(
-    DavTransport& transport, const std::string& collection, std::size_t& unreadable)
-{
-    auto answer = transport.send({ "REPORT", collection, query_body,
-        "application/xml; charset=utf-8", 1, std::nullopt, false });
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (answer->status != 207)
-        return std::unexpected(dav_status_problem(answer->status));
-    if (!has_media_type(answer->content_type, { "application/xml", "text/xml" }))
-        return std::unexpected(wrong_type(answer->content_type));
-    auto multistatus = decode_multistatus(answer->body);
-    if (!multistatus)
-        return std::unexpected(
-            "The server's answer could not be read (" + multistatus.error() + "). Nothing was changed here.");
-    RemoteMap remote;
-    for (auto& response : multistatus->responses) {
-        if (response.status != 200 || !response.calendar_data || !response.etag
-            || response.etag->size() > max_etag_bytes) {
-            ++unreadable;
-            continue;
-        }
-        auto resource = TaskResource::decode(*response.calendar_data);
-        if (!resource || remote.contains(resource->task().id)) {
-            ++unreadable;
-            continue;
-        }
-        auto id = resource->task().id;
-        remote.emplace(id, Remote { response.href, *response.etag, std::move(*resource) });
+    bool has_media_type(
+        std::string_view content_type, std::initializer_list<std::string_view> types)
+    {
+        auto value = lower(content_type.substr(0, content_type.find(';')));
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        return std::ranges::find(types, value) != types.end();
     }
-    return remote;
-}
 
-std::expected<std::optional<Remote>, std::string> fetch_one(
-    DavTransport& transport, const std::string& href, const std::string& id)
-{
-    auto answer = transport.send({ "GET", href, {}, {}, std::nullopt, std::nullopt, false });
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (answer->status == 404 || answer->status == 410)
-        return std::optional<Remote>();
-    if (answer->status != 200)
-        return std::unexpected(dav_status_problem(answer->status));
-    if (!has_media_type(answer->content_type, { "text/calendar" }))
-        return std::unexpected(wrong_type(answer->content_type));
-    auto resource = TaskResource::decode(answer->body);
-    if (!resource || resource->task().id != id || !answer->etag
-        || answer->etag->size() > max_etag_bytes)
-        return std::unexpected(
-            std::string("The server changed a task into something that cannot be read. Nothing was changed here."));
-    return std::optional<Remote>(Remote { href, *answer->etag, std::move(*resource) });
-}
+    std::string wrong_type(std::string_view content_type)
+    {
+        return "The server's answer is not of the expected kind (content type \""
+            + to_valid_utf8(content_type.substr(0, 100)) + "\"). Nothing was changed here.";
+    }
 
-bool same_task(const SyncTask& a, const SyncTask& b) { return a == b; }
+    bool ok(int status) { return status >= 200 && status < 300; }
 
-struct Outcome {
-    std::optional<SyncedTask> synced; // nothing: gone on both sides
-};
-
-// Settles one task with the server; `remote` is replaced by what a 412 reveals.
-std::expected<Outcome, std::string> settle(DavTransport& transport, const std::string& collection,
-    const std::optional<SyncedTask>& base, const std::optional<LocalTask>& local,
-    std::optional<Remote> remote, std::int64_t now_s, std::optional<SyncTask>& kept_apart)
-{
-    const std::string id
-        = base ? base->base.id : (local ? local->task.id : remote->resource.task().id);
-    for (int attempt = 0; attempt < max_attempts; ++attempt) {
-        std::optional<SyncTask> base_task;
-        if (base)
-            base_task = base->base;
-        MergeSide mine { local ? std::optional(local->task) : std::nullopt,
-            local ? local->changed_at_s : 0 };
-        MergeSide theirs { remote ? std::optional(remote->resource.task()) : std::nullopt,
-            remote ? remote->resource.last_modified().value_or(0) : 0 };
-        auto merged = merge_task(base_task, mine, theirs);
-        if (attempt == 0)
-            kept_apart = merged.kept_apart;
-        DavAnswer answer;
-        if (!merged.task) {
-            if (!remote)
-                return Outcome {};
-            auto sent = transport.send(
-                { "DELETE", remote->href, {}, {}, std::nullopt, remote->etag, false });
-            if (!sent)
-                return std::unexpected(sent.error());
-            if (ok(sent->status) || sent->status == 404 || sent->status == 410)
-                return Outcome {};
-            answer = std::move(*sent);
-        } else if (remote && same_task(*merged.task, remote->resource.task())) {
-            return Outcome { SyncedTask { *merged.task, remote->href, remote->etag } };
-        } else {
-            std::string href;
-            std::optional<TaskResource> created;
-            TaskResource* resource = nullptr;
-            if (remote) {
-                href = remote->href;
-                resource = &remote->resource;
-                resource->update(*merged.task, now_s);
+    std::string resource_path(const std::string& collection, std::string_view id)
+    {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        std::string path = collection;
+        for (unsigned char c : id) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                path += static_cast<char>(c);
             } else {
-                href = resource_path(collection, id);
-                created.emplace(TaskResource::create(*merged.task, now_s));
-                resource = &*created;
+                path += '%';
+                path += hex[c >> 4];
+                path += hex[c & 15];
             }
-            auto sent = transport.send({ "PUT", href, resource->encode(), calendar_type,
-                std::nullopt, remote ? std::optional(remote->etag) : std::nullopt, !remote });
-            if (!sent)
-                return std::unexpected(sent.error());
-            if (ok(sent->status)) {
-                auto etag = sent->etag && sent->etag->size() <= max_etag_bytes ? *sent->etag : "";
-                return Outcome { SyncedTask { *merged.task, href, etag } };
-            }
-            answer = std::move(*sent);
         }
-        if (answer.status != 412)
-            return std::unexpected(dav_status_problem(answer.status));
-        // Someone wrote first: read their version and merge again.
-        auto fresh = fetch_one(transport, remote ? remote->href : resource_path(collection, id), id);
-        if (!fresh)
-            return std::unexpected(fresh.error());
-        remote = std::move(*fresh);
+        return path + ".ics";
     }
-    return std::unexpected(
-        std::string("The task list kept changing on the server during the sync; it will be tried again."));
-}
+
+    using RemoteMap = std::map<std::string, Remote>;
+
+    std::expected<RemoteMap, std::string> read_remote(
+        DavTransport& transport, const std::string& collection, std::size_t& unreadable)
+    {
+        auto answer = transport.send({ "REPORT", collection, query_body,
+            "application/xml; charset=utf-8", 1, std::nullopt, false });
+        if (!answer)
+            return std::unexpected(answer.error());
+        if (answer->status != 207)
+            return std::unexpected(dav_status_problem(answer->status));
+        if (!has_media_type(answer->content_type, { "application/xml", "text/xml" }))
+            return std::unexpected(wrong_type(answer->content_type));
+        auto multistatus = decode_multistatus(answer->body);
+        if (!multistatus)
+            return std::unexpected("The server's answer could not be read (" + multistatus.error()
+                + "). Nothing was changed here.");
+        RemoteMap remote;
+        for (auto& response : multistatus->responses) {
+            if (response.status != 200 || !response.calendar_data || !response.etag
+                || response.etag->size() > max_etag_bytes) {
+                ++unreadable;
+                continue;
+            }
+            auto resource = TaskResource::decode(*response.calendar_data);
+            if (!resource || remote.contains(resource->task().id)) {
+                ++unreadable;
+                continue;
+            }
+            auto id = resource->task().id;
+            remote.emplace(id, Remote { response.href, *response.etag, std::move(*resource) });
+        }
+        return remote;
+    }
+
+    std::expected<std::optional<Remote>, std::string> fetch_one(
+        DavTransport& transport, const std::string& href, const std::string& id)
+    {
+        auto answer = transport.send({ "GET", href, {}, {}, std::nullopt, std::nullopt, false });
+        if (!answer)
+            return std::unexpected(answer.error());
+        if (answer->status == 404 || answer->status == 410)
+            return std::optional<Remote>();
+        if (answer->status != 200)
+            return std::unexpected(dav_status_problem(answer->status));
+        if (!has_media_type(answer->content_type, { "text/calendar" }))
+            return std::unexpected(wrong_type(answer->content_type));
+        auto resource = TaskResource::decode(answer->body);
+        if (!resource || resource->task().id != id || !answer->etag
+            || answer->etag->size() > max_etag_bytes)
+            return std::unexpected(std::string("The server changed a task into something that "
+                                               "cannot be read. Nothing was changed here."));
+        return std::optional<Remote>(Remote { href, *answer->etag, std::move(*resource) });
+    }
+
+    bool same_task(const SyncTask& a, const SyncTask& b) { return a == b; }
+
+    struct Outcome {
+        std::optional<SyncedTask> synced; // nothing: gone on both sides
+    };
+
+    // Settles one task with the server; `remote` is replaced by what a 412 reveals.
+    std::expected<Outcome, std::string> settle(DavTransport& transport,
+        const std::string& collection, const std::optional<SyncedTask>& base,
+        const std::optional<LocalTask>& local, std::optional<Remote> remote, std::int64_t now_s,
+        std::optional<SyncTask>& kept_apart)
+    {
+        const std::string id
+            = base ? base->base.id : (local ? local->task.id : remote->resource.task().id);
+        for (int attempt = 0; attempt < max_attempts; ++attempt) {
+            std::optional<SyncTask> base_task;
+            if (base)
+                base_task = base->base;
+            MergeSide mine { local ? std::optional(local->task) : std::nullopt,
+                local ? local->changed_at_s : 0 };
+            MergeSide theirs { remote ? std::optional(remote->resource.task()) : std::nullopt,
+                remote ? remote->resource.last_modified().value_or(0) : 0 };
+            auto merged = merge_task(base_task, mine, theirs);
+            if (attempt == 0)
+                kept_apart = merged.kept_apart;
+            DavAnswer answer;
+            if (!merged.task) {
+                if (!remote)
+                    return Outcome {};
+                auto sent = transport.send(
+                    { "DELETE", remote->href, {}, {}, std::nullopt, remote->etag, false });
+                if (!sent)
+                    return std::unexpected(sent.error());
+                if (ok(sent->status) || sent->status == 404 || sent->status == 410)
+                    return Outcome {};
+                answer = std::move(*sent);
+            } else if (remote && same_task(*merged.task, remote->resource.task())) {
+                return Outcome { SyncedTask { *merged.task, remote->href, remote->etag } };
+            } else {
+                std::string href;
+                std::optional<TaskResource> created;
+                TaskResource* resource = nullptr;
+                if (remote) {
+                    href = remote->href;
+                    resource = &remote->resource;
+                    resource->update(*merged.task, now_s);
+                } else {
+                    href = resource_path(collection, id);
+                    created.emplace(TaskResource::create(*merged.task, now_s));
+                    resource = &*created;
+                }
+                auto sent = transport.send({ "PUT", href, resource->encode(), calendar_type,
+                    std::nullopt, remote ? std::optional(remote->etag) : std::nullopt, !remote });
+                if (!sent)
+                    return std::unexpected(sent.error());
+                if (ok(sent->status)) {
+                    auto etag
+                        = sent->etag && sent->etag->size() <= max_etag_bytes ? *sent->etag : "";
+                    return Outcome { SyncedTask { *merged.task, href, etag } };
+                }
+                answer = std::move(*sent);
+            }
+            if (answer.status != 412)
+                return std::unexpected(dav_status_problem(answer.status));
+            // Someone wrote first: read their version and merge again.
+            auto fresh
+                = fetch_one(transport, remote ? remote->href : resource_path(collection, id), id);
+            if (!fresh)
+                return std::unexpected(fresh.error());
+            remote = std::move(*fresh);
+        }
+        return std::unexpected(std::string(
+            "The task list kept changing on the server during the sync; it will be tried again."));
+    }
 
 } // namespace
 
@@ -223,10 +227,10 @@ nlohmann::json sync_state_json(const SyncState& state)
 {
     auto tasks = nlohmann::json::array();
     for (const auto& t : state.tasks)
-        tasks.push_back({ { "id", t.base.id }, { "name", t.base.name },
-            { "estimate", t.base.estimate }, { "completed", t.base.completed },
-            { "credited", t.base.credited }, { "order", t.base.order }, { "href", t.href },
-            { "etag", t.etag } });
+        tasks.push_back(
+            { { "id", t.base.id }, { "name", t.base.name }, { "estimate", t.base.estimate },
+                { "completed", t.base.completed }, { "credited", t.base.credited },
+                { "order", t.base.order }, { "href", t.href }, { "etag", t.etag } });
     return { { "collection", state.collection }, { "tasks", tasks } };
 }
 

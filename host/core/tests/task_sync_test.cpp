@@ -21,7 +21,8 @@ public:
     };
     std::map<std::string, Resource> resources;
     std::vector<DavRequest> requests;
-    std::function<std::optional<std::expected<DavAnswer, std::string>>(const DavRequest&)> intercept;
+    std::function<std::optional<std::expected<DavAnswer, std::string>>(const DavRequest&)>
+        intercept;
     int next_etag = 1;
 
     std::expected<DavAnswer, std::string> send(const DavRequest& request) override
@@ -31,11 +32,13 @@ public:
             if (auto answer = intercept(request))
                 return *answer;
         if (request.method == "REPORT") {
-            std::string xml = R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)";
+            std::string xml
+                = R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)";
             for (const auto& [href, r] : resources)
                 xml += "<response><href>" + href + "</href><propstat><prop><getetag>" + r.etag
                     + "</getetag><C:calendar-data><![CDATA[" + r.body
-                    + "]]></C:calendar-data></prop><status>HTTP/1.1 200 OK</status></propstat></response>";
+                    + "]]></C:calendar-data></prop><status>HTTP/1.1 200 "
+                      "OK</status></propstat></response>";
             return DavAnswer { 207, xml + "</multistatus>", "application/xml; charset=utf-8", {} };
         }
         auto found = resources.find(request.path);
@@ -44,7 +47,8 @@ public:
                 return DavAnswer { 404, {}, "text/plain", {} };
             return DavAnswer { 200, found->second.body, "text/calendar", found->second.etag };
         }
-        if (request.if_match && (found == resources.end() || found->second.etag != *request.if_match))
+        if (request.if_match
+            && (found == resources.end() || found->second.etag != *request.if_match))
             return DavAnswer { 412, {}, "text/plain", {} };
         if (request.if_none_match_any && found != resources.end())
             return DavAnswer { 412, {}, "text/plain", {} };
@@ -77,9 +81,8 @@ struct Machine {
 
     std::expected<SyncResult, std::string> sync(FakeServer& server, std::int64_t now)
     {
-        auto result = sync_tasks(server, state, tasks, now, [this] {
-            return "copy-" + std::to_string(++drawn);
-        });
+        auto result = sync_tasks(
+            server, state, tasks, now, [this] { return "copy-" + std::to_string(++drawn); });
         if (result) {
             state = result->state;
             tasks.clear();
@@ -167,7 +170,8 @@ TEST(TaskSync, AWriteThatLostARaceIsMergedAndWrittenAgain)
     b.task("t1").task.estimate = 7;
     a.task("t1").task.name = "Read twice";
     a.task("t1").changed_at_s = 1050;
-    server.intercept = [&](const DavRequest& request) -> std::optional<std::expected<DavAnswer, std::string>> {
+    server.intercept
+        = [&](const DavRequest& request) -> std::optional<std::expected<DavAnswer, std::string>> {
         if (request.method == "PUT") {
             server.intercept = nullptr;
             EXPECT_TRUE(b.sync(server, 1100));
@@ -230,7 +234,8 @@ TEST(TaskSync, AFailedSyncChangesNothingAndASecondOneSettles)
     Machine a;
     a.tasks = { { task("t1", "Read"), 100 }, { task("t2", "Write"), 100 } };
     int puts = 0;
-    server.intercept = [&](const DavRequest& request) -> std::optional<std::expected<DavAnswer, std::string>> {
+    server.intercept
+        = [&](const DavRequest& request) -> std::optional<std::expected<DavAnswer, std::string>> {
         if (request.method == "PUT" && ++puts == 2)
             return DavAnswer { 503, {}, {}, {} };
         return std::nullopt;
@@ -248,10 +253,11 @@ TEST(TaskSync, StateFileReadsBackAndRefusesDamage)
     SyncState state { "/c/", { { { "t1", "Ünï", 3, true, 2, -5 }, "/c/t1.ics", "\"e\"" } } };
     auto text = sync_state_json(state).dump();
     EXPECT_EQ(sync_state_from_json(nlohmann::json::parse(text)), state);
-    for (const auto& bad : { R"([])", R"({"collection":"/c/"})",
-             R"({"collection":"/c/","tasks":[{"id":"","name":"","estimate":1,"completed":false,"credited":0,"order":0,"href":"/h","etag":""}]})",
-             R"({"collection":"/c/","tasks":[{"id":"a","name":"","estimate":21,"completed":false,"credited":0,"order":0,"href":"/h","etag":""}]})",
-             R"({"collection":"/c/","tasks":[{"id":"a","name":"","estimate":1,"completed":0,"credited":0,"order":0,"href":"/h","etag":""}]})" })
+    for (const auto& bad :
+        { R"([])", R"({"collection":"/c/"})",
+            R"({"collection":"/c/","tasks":[{"id":"","name":"","estimate":1,"completed":false,"credited":0,"order":0,"href":"/h","etag":""}]})",
+            R"({"collection":"/c/","tasks":[{"id":"a","name":"","estimate":21,"completed":false,"credited":0,"order":0,"href":"/h","etag":""}]})",
+            R"({"collection":"/c/","tasks":[{"id":"a","name":"","estimate":1,"completed":0,"credited":0,"order":0,"href":"/h","etag":""}]})" })
         EXPECT_FALSE(sync_state_from_json(nlohmann::json::parse(bad))) << bad;
 }
 
