@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resource->update(edited, 1'800'000'000);
     auto again = TaskResource::decode(resource->encode());
     require(again.has_value());
-    require(again->task() == edited || edited.name.size() > 16 * 1024);
+    require(again->task() == resource->task());
+    require(again->task().name == sync_task_name(edited.name));
     return 0;
 }

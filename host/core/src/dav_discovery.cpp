@@ -7,50 +7,52 @@ namespace fokusari::core {
 
 namespace {
 
-constexpr const char* xml_type = "application/xml; charset=utf-8";
+    constexpr const char* xml_type = "application/xml; charset=utf-8";
 
-constexpr const char* principal_query = R"(<?xml version="1.0" encoding="utf-8"?>
+    constexpr const char* principal_query = R"(<?xml version="1.0" encoding="utf-8"?>
 <D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
   <D:prop><D:current-user-principal/><C:calendar-home-set/></D:prop>
 </D:propfind>
 )";
 
-constexpr const char* lists_query = R"(<?xml version="1.0" encoding="utf-8"?>
+    constexpr const char* lists_query = R"(<?xml version="1.0" encoding="utf-8"?>
 <D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
   <D:prop><D:resourcetype/><D:displayname/><C:supported-calendar-component-set/></D:prop>
 </D:propfind>
 )";
 
-std::expected<Multistatus, std::string> propfind(
-    DavTransport& transport, const std::string& path, int depth, const char* body)
-{
-    auto answer = transport.send({ "PROPFIND", path, body, xml_type, depth, std::nullopt, false });
-    if (!answer)
-        return std::unexpected(answer.error());
-    if (answer->status != 207)
-        return std::unexpected(dav_status_problem(answer->status));
-    auto type = answer->content_type.substr(0, answer->content_type.find(';'));
-    if (type != "application/xml" && type != "text/xml")
-        return std::unexpected(std::string(
-            "The server's answer is not of the expected kind. Is this the address of a CalDAV server?"));
-    auto decoded = decode_multistatus(answer->body);
-    if (!decoded)
-        return std::unexpected("The server's answer could not be read (" + decoded.error() + ").");
-    return decoded;
-}
+    std::expected<Multistatus, std::string> propfind(
+        DavTransport& transport, const std::string& path, int depth, const char* body)
+    {
+        auto answer
+            = transport.send({ "PROPFIND", path, body, xml_type, depth, std::nullopt, false });
+        if (!answer)
+            return std::unexpected(answer.error());
+        if (answer->status != 207)
+            return std::unexpected(dav_status_problem(answer->status));
+        auto type = answer->content_type.substr(0, answer->content_type.find(';'));
+        if (type != "application/xml" && type != "text/xml")
+            return std::unexpected(std::string("The server's answer is not of the expected kind. "
+                                               "Is this the address of a CalDAV server?"));
+        auto decoded = decode_multistatus(answer->body);
+        if (!decoded)
+            return std::unexpected(
+                "The server's answer could not be read (" + decoded.error() + ").");
+        return decoded;
+    }
 
-std::string with_slash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
+    std::string with_slash(std::string path)
+    {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        return path;
+    }
 
-std::string last_part(const std::string& href)
-{
-    auto trimmed = href.substr(0, href.size() - 1);
-    return trimmed.substr(trimmed.rfind('/') + 1);
-}
+    std::string last_part(const std::string& href)
+    {
+        auto trimmed = href.substr(0, href.size() - 1);
+        return trimmed.substr(trimmed.rfind('/') + 1);
+    }
 
 } // namespace
 
@@ -114,9 +116,10 @@ std::expected<TaskList, std::string> create_task_list(
 </C:mkcalendar>
 )";
     for (int n = 1; n <= 5; ++n) {
-        auto href = with_slash(home_href) + "fokusari" + (n == 1 ? "" : "-" + std::to_string(n)) + "/";
-        auto answer
-            = transport.send({ "MKCALENDAR", href, body, xml_type, std::nullopt, std::nullopt, false });
+        auto href
+            = with_slash(home_href) + "fokusari" + (n == 1 ? "" : "-" + std::to_string(n)) + "/";
+        auto answer = transport.send(
+            { "MKCALENDAR", href, body, xml_type, std::nullopt, std::nullopt, false });
         if (!answer)
             return std::unexpected(answer.error());
         if (answer->status == 201)

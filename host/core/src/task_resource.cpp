@@ -110,18 +110,6 @@ namespace {
         return deepest;
     }
 
-    std::string cut_to_bytes(std::string text, std::size_t bytes)
-    {
-        if (text.size() <= bytes)
-            return text;
-        std::size_t end = bytes;
-        // Back to the start of a character: never split one.
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text.resize(end);
-        return text;
-    }
-
     bool is_completed(icalcomponent* todo)
     {
         return icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED
@@ -133,8 +121,7 @@ namespace {
         SyncTask task;
         task.id = icalcomponent_get_uid(todo);
         const char* summary = icalcomponent_get_summary(todo);
-        task.name
-            = cut_to_bytes(to_valid_utf8(summary == nullptr ? "" : summary), max_task_name_bytes);
+        task.name = sync_task_name(summary == nullptr ? "" : summary);
         task.estimate = static_cast<int>(
             std::clamp<std::int64_t>(x_integer(todo, estimate_property).value_or(min_sync_estimate),
                 min_sync_estimate, max_sync_estimate));
@@ -226,8 +213,10 @@ std::optional<std::int64_t> TaskResource::last_modified() const
         icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone()));
 }
 
-void TaskResource::update(const SyncTask& task, std::int64_t now_s)
+void TaskResource::update(const SyncTask& given, std::int64_t now_s)
 {
+    auto task = given;
+    task.name = sync_task_name(given.name);
     bool changed = false;
     if (task.name != m_task.name) {
         if (task.name.empty())

@@ -41,14 +41,17 @@ TEST(DavDiscovery, FollowsPrincipalAndHomeToTheListsThatTakeTasks)
 {
     ScriptedServer server;
     server.answers = {
-        multistatus(prop("/", "<current-user-principal><href>/alice/</href></current-user-principal>")),
-        multistatus(prop("/alice/", "<C:calendar-home-set><href>/alice</href></C:calendar-home-set>")),
+        multistatus(
+            prop("/", "<current-user-principal><href>/alice/</href></current-user-principal>")),
+        multistatus(
+            prop("/alice/", "<C:calendar-home-set><href>/alice</href></C:calendar-home-set>")),
         multistatus(prop("/alice/", "<resourcetype><collection/></resourcetype>")
             + prop("/alice/a/",
                 "<resourcetype><C:calendar/></resourcetype><displayname>Fokusari</displayname>")
             + prop("/alice/b",
                 "<resourcetype><C:calendar/></resourcetype><C:supported-calendar-component-set>"
-                "<C:comp name=\"VEVENT\"/><C:comp name=\"VTODO\"/></C:supported-calendar-component-set>")
+                "<C:comp name=\"VEVENT\"/><C:comp "
+                "name=\"VTODO\"/></C:supported-calendar-component-set>")
             + prop("/alice/c/",
                 "<resourcetype><C:calendar/></resourcetype><C:supported-calendar-component-set>"
                 "<C:comp name=\"VEVENT\"/></C:supported-calendar-component-set>")),
@@ -56,7 +59,8 @@ TEST(DavDiscovery, FollowsPrincipalAndHomeToTheListsThatTakeTasks)
     auto home = discover_task_lists(server, "/");
     ASSERT_TRUE(home.has_value()) << home.error();
     EXPECT_EQ(home->href, "/alice/");
-    EXPECT_EQ(home->lists, (std::vector<TaskList> { { "/alice/a/", "Fokusari" }, { "/alice/b/", "b" } }));
+    EXPECT_EQ(
+        home->lists, (std::vector<TaskList> { { "/alice/a/", "Fokusari" }, { "/alice/b/", "b" } }));
     ASSERT_EQ(server.requests.size(), 3u);
     EXPECT_EQ(server.requests[1].path, "/alice/");
     EXPECT_EQ(server.requests[2].depth, 1);

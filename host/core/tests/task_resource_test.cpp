@@ -117,6 +117,11 @@ TEST(TaskResource, ANewTaskReadsBackAsItself)
     EXPECT_NE(text.find("BEGIN:VCALENDAR"), std::string::npos);
     EXPECT_NE(text.find("DTSTAMP:20270115T080000Z"), std::string::npos);
 
+    // What text cannot carry is left out, and the resource says what it holds.
+    auto cleaned = TaskResource::create({ task.id, "a\rb\x01", 1, false, 0, 0 }, now_s);
+    EXPECT_EQ(cleaned.task().name, "ab");
+    EXPECT_EQ(decoded(cleaned.encode()).task().name, "ab");
+
     SyncTask unnamed { "22222222-2222-4222-8222-222222222222", "", 1, false, 0, 0 };
     EXPECT_EQ(decoded(TaskResource::create(unnamed, now_s).encode()).task(), unnamed);
 }
@@ -144,6 +149,9 @@ TEST(TaskResource, BringsValuesWithinTheTasksBounds)
         { "COMPLETED:20260101T000000Z\r\n", { "u1", "", 1, true, 0, 0 } },
         { "STATUS:COMPLETED\r\n", { "u1", "", 1, true, 0, 0 } },
         { "STATUS:CANCELLED\r\n", { "u1", "", 1, false, 0, 0 } },
+        { "SUMMARY:a\r\x08"
+          "b\tc\\nd\r\n",
+            { "u1", "ab\tc\nd", 1, false, 0, 0 } },
         { "SUMMARY:bad \xff byte\r\n", { "u1", "bad \xEF\xBF\xBD byte", 1, false, 0, 0 } },
         { "SUMMARY:" + long_name + "\r\n", { "u1", std::string(16 * 1024, 'n'), 1, false, 0, 0 } },
     };

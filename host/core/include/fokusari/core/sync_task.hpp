@@ -32,6 +32,11 @@ struct SyncTask {
 // control character. Ids of other apps' tasks are kept as they are when they pass.
 bool is_sync_task_id(std::string_view id);
 
+// A name as it can cross the sync: UTF-8 (ill-formed bytes repaired), no control
+// character but tab and line feed (iCalendar text cannot carry the others), at most
+// max_task_name_bytes, cut between characters.
+std::string sync_task_name(std::string_view name);
+
 // What is wrong with the task's values, or nothing when every one is in bounds.
 std::optional<std::string> sync_task_problem(const SyncTask& task);
 

@@ -50,7 +50,8 @@ public:
 
     // Writes each field of `task` that differs from what the resource holds, and the
     // modification stamps; every other property and component stays as it was.
-    // The id is the resource's own and is not changed.
+    // The id is the resource's own and is not changed; the name is written as
+    // sync_task_name makes it.
     void update(const SyncTask& task, std::int64_t now_s);
 
     std::string encode() const;
