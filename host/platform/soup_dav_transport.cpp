@@ -12,69 +12,69 @@ namespace fokusari::platform {
 
 namespace {
 
-constexpr int max_redirects = 3;
+    constexpr int max_redirects = 3;
 
-struct UriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
+    struct UriUnref {
+        void operator()(GUri* uri) const { g_uri_unref(uri); }
+    };
+    using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
-bool is_loopback(std::string_view host)
-{
-    return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]"
-        || host.starts_with("127.");
-}
-
-std::string origin_of(GUri* uri)
-{
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    int port = g_uri_get_port(uri);
-    if (port < 0)
-        port = std::string_view(scheme) == "https" ? 443 : 80;
-    return std::string(scheme) + "://" + (host ? host : "") + ":" + std::to_string(port);
-}
-
-std::string connection_problem(const GError* error)
-{
-    if (error->domain == G_TLS_ERROR)
-        return "The server's certificate could not be verified, so nothing was sent to it.";
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
-        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        return "The server did not answer in time. Nothing was changed here.";
-    if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND))
-        return "The server's name could not be found. Nothing was changed here.";
-    return "The server could not be reached. Nothing was changed here.";
-}
-
-// Cancels the request when the deadline passes, however slowly the server trickles
-// its headers or body: the library's own timeout only bounds the pauses between bytes.
-class Watchdog {
-public:
-    Watchdog(GCancellable* cancellable, std::chrono::steady_clock::duration deadline)
-        : m_thread([this, cancellable, deadline] {
-            std::unique_lock lock(m_mutex);
-            if (!m_done.wait_for(lock, deadline, [this] { return m_finished; }))
-                g_cancellable_cancel(cancellable);
-        })
+    bool is_loopback(std::string_view host)
     {
+        return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]"
+            || host.starts_with("127.");
     }
-    ~Watchdog()
+
+    std::string origin_of(GUri* uri)
     {
+        const char* scheme = g_uri_get_scheme(uri);
+        const char* host = g_uri_get_host(uri);
+        int port = g_uri_get_port(uri);
+        if (port < 0)
+            port = std::string_view(scheme) == "https" ? 443 : 80;
+        return std::string(scheme) + "://" + (host ? host : "") + ":" + std::to_string(port);
+    }
+
+    std::string connection_problem(const GError* error)
+    {
+        if (error->domain == G_TLS_ERROR)
+            return "The server's certificate could not be verified, so nothing was sent to it.";
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+            || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            return "The server did not answer in time. Nothing was changed here.";
+        if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND))
+            return "The server's name could not be found. Nothing was changed here.";
+        return "The server could not be reached. Nothing was changed here.";
+    }
+
+    // Cancels the request when the deadline passes, however slowly the server trickles
+    // its headers or body: the library's own timeout only bounds the pauses between bytes.
+    class Watchdog {
+    public:
+        Watchdog(GCancellable* cancellable, std::chrono::steady_clock::duration deadline)
+            : m_thread([this, cancellable, deadline] {
+                std::unique_lock lock(m_mutex);
+                if (!m_done.wait_for(lock, deadline, [this] { return m_finished; }))
+                    g_cancellable_cancel(cancellable);
+            })
         {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
         }
-        m_done.notify_one();
-        m_thread.join();
-    }
+        ~Watchdog()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_finished = true;
+            }
+            m_done.notify_one();
+            m_thread.join();
+        }
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_finished = false;
+        std::thread m_thread;
+    };
 
 } // namespace
 
@@ -108,8 +108,8 @@ std::expected<std::unique_ptr<SoupDavTransport>, std::string> SoupDavTransport::
     if (host == nullptr || *host == '\0' || (scheme != "https" && scheme != "http"))
         return std::unexpected(std::string("The server address must start with https://."));
     if (g_uri_get_userinfo(uri.get()) != nullptr)
-        return std::unexpected(
-            std::string("Give the user name and password in their own fields, not in the address."));
+        return std::unexpected(std::string(
+            "Give the user name and password in their own fields, not in the address."));
     if (scheme == "http" && !is_loopback(host))
         return std::unexpected(std::string(
             "Plain http would send the password unprotected: use an https:// address."));
@@ -120,8 +120,8 @@ std::expected<std::unique_ptr<SoupDavTransport>, std::string> SoupDavTransport::
     session->session = adopt(soup_session_new_with_options("timeout", limits.idle_timeout_seconds,
         "idle-timeout", limits.idle_timeout_seconds, "user-agent", "Fokusari", nullptr));
     std::string credentials = user + ":" + password;
-    GCharPtr encoded(g_base64_encode(
-        reinterpret_cast<const guchar*>(credentials.data()), credentials.size()));
+    GCharPtr encoded(
+        g_base64_encode(reinterpret_cast<const guchar*>(credentials.data()), credentials.size()));
     return std::unique_ptr<SoupDavTransport>(new SoupDavTransport(std::move(session),
         origin_of(uri.get()), path, std::string("Basic ") + encoded.get(), limits));
 }
@@ -136,9 +136,10 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
         GErrorPtr resolve_error(raw);
         UriPtr uri(resolved ? g_uri_parse(resolved.get(), G_URI_FLAGS_ENCODED, nullptr) : nullptr);
         if (!uri || g_uri_get_host(uri.get()) == nullptr || origin_of(uri.get()) != m_origin)
-            return std::unexpected(std::string(
-                "The server pointed to another address, which is refused. Nothing was changed here."));
-        GObjectPtr<SoupMessage> message(soup_message_new_from_uri(request.method.c_str(), uri.get()));
+            return std::unexpected(std::string("The server pointed to another address, which is "
+                                               "refused. Nothing was changed here."));
+        GObjectPtr<SoupMessage> message(
+            soup_message_new_from_uri(request.method.c_str(), uri.get()));
         soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
         auto* headers = soup_message_get_request_headers(message.get());
         soup_message_headers_replace(headers, "Authorization", m_authorization.c_str());
@@ -179,8 +180,8 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
         std::string body;
         char buffer[64 * 1024];
         for (;;) {
-            gssize read = g_input_stream_read(
-                stream.get(), buffer, sizeof buffer, cancellable.get(), &raw);
+            gssize read
+                = g_input_stream_read(stream.get(), buffer, sizeof buffer, cancellable.get(), &raw);
             GErrorPtr read_error(raw);
             if (read < 0)
                 return std::unexpected(connection_problem(read_error.get()));

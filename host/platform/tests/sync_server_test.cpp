@@ -123,8 +123,8 @@ struct Radicale {
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
 };
 
-std::unique_ptr<platform::SoupDavTransport> open(const std::string& url,
-    const std::string& password = "secret", platform::DavLimits limits = {})
+std::unique_ptr<platform::SoupDavTransport> open(
+    const std::string& url, const std::string& password = "secret", platform::DavLimits limits = {})
 {
     auto transport = platform::SoupDavTransport::open(url, "alice", password, limits);
     EXPECT_TRUE(transport.has_value()) << transport.error();
@@ -135,7 +135,8 @@ struct Machine {
     core::SyncState state;
     std::vector<core::LocalTask> tasks;
 
-    std::expected<core::SyncResult, std::string> sync(core::DavTransport& transport, std::int64_t now)
+    std::expected<core::SyncResult, std::string> sync(
+        core::DavTransport& transport, std::int64_t now)
     {
         auto result = core::sync_tasks(transport, state, tasks, now, [] { return "copy"; });
         if (result) {
@@ -175,16 +176,17 @@ TEST(SyncServer, TwoMachinesShareAListOnRadicale)
     a.tasks[0].changed_at_s = 1003;
     ASSERT_TRUE(b.sync(*transport, 1010));
     // The server refuses a write made against the version a still holds.
-    auto stale = transport->send({ "PUT", a.state.tasks.at(0).href, "BEGIN:VCALENDAR\r\n",
-        "text/calendar", std::nullopt, a.state.tasks.at(0).etag, false });
+    auto stale = transport->send({ "PUT", a.state.tasks.at(0).href,
+        core::TaskResource::create(a.tasks.at(0).task, 1005).encode(), "text/calendar",
+        std::nullopt, a.state.tasks.at(0).etag, false });
     ASSERT_TRUE(stale.has_value());
     EXPECT_EQ(stale->status, 412);
     ASSERT_TRUE(a.sync(*transport, 1020));
     ASSERT_TRUE(b.sync(*transport, 1030));
     for (auto* m : { &a, &b })
         EXPECT_EQ(m->tasks.at(0).task,
-            (core::SyncTask { "11111111-1111-4111-8111-111111111111", "Read again", 2, true, 1,
-                0 }));
+            (core::SyncTask {
+                "11111111-1111-4111-8111-111111111111", "Read again", 2, true, 1, 0 }));
 }
 
 TEST(SyncServer, AnotherClientsTaskSurvivesAnEdit)
@@ -237,8 +239,8 @@ TEST(SyncServer, AWrongPasswordIsSaidInWordsAndTheRightOneGetsIn)
 
 TEST(SyncServer, RefusesUnsafeAddresses)
 {
-    for (auto url : { "http://example.org/dav/", "ftp://127.0.0.1/", "https://alice:pw@example.org/",
-             "not an address" }) {
+    for (auto url : { "http://example.org/dav/", "ftp://127.0.0.1/",
+             "https://alice:pw@example.org/", "not an address" }) {
         auto transport = platform::SoupDavTransport::open(url, "alice", "pw");
         ASSERT_FALSE(transport.has_value()) << url;
         EXPECT_EQ(transport.error().find("pw"), std::string::npos);
@@ -249,7 +251,8 @@ TEST(SyncServer, RefusesUnsafeAddresses)
 
 TEST(SyncServer, HostileAnswersEachGiveAClearMessageAndChangeNothing)
 {
-    Child server({ "python3", std::string(FOKUSARI_SOURCE_DIR) + "/tests/sync/hostile_dav_server.py" },
+    Child server(
+        { "python3", std::string(FOKUSARI_SOURCE_DIR) + "/tests/sync/hostile_dav_server.py" },
         G_SUBPROCESS_FLAGS_STDOUT_PIPE);
     auto line = server.first_line();
     ASSERT_TRUE(line.starts_with("listening ")) << line;
