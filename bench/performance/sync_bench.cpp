@@ -71,10 +71,11 @@ int main(int argc, char** argv)
     int port = free_port();
     auto where = "127.0.0.1:" + std::to_string(port);
     auto store = (folder / "collections").string();
-    const char* args[] = { "radicale", "--server-hosts", where.c_str(),
-        "--storage-filesystem-folder", store.c_str(), "--auth-type", "none", "--logging-level",
-        "warning", nullptr };
-    auto server = platform::adopt(g_subprocess_newv(args, G_SUBPROCESS_FLAGS_STDERR_SILENCE, nullptr));
+    const char* args[]
+        = { "radicale", "--server-hosts", where.c_str(), "--storage-filesystem-folder",
+              store.c_str(), "--auth-type", "none", "--logging-level", "warning", nullptr };
+    auto server
+        = platform::adopt(g_subprocess_newv(args, G_SUBPROCESS_FLAGS_STDERR_SILENCE, nullptr));
     if (!server) {
         std::fprintf(stderr, "radicale did not start\n");
         return 1;
@@ -91,15 +92,16 @@ int main(int argc, char** argv)
 
     std::vector<double> first, one_change, unchanged;
     for (int round = 0; round < rounds; ++round) {
-        auto list = core::create_task_list(**transport, home->href, "Bench " + std::to_string(round));
+        auto list
+            = core::create_task_list(**transport, home->href, "Bench " + std::to_string(round));
         core::SyncState state { list->href, {} };
         std::vector<core::LocalTask> tasks;
         for (int i = 0; i < 500; ++i) {
             char id[37];
             std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
-            tasks.push_back({ { id, "Task number " + std::to_string(i), 1 + i % 20, i % 3 == 0,
-                                i % 5, 0 },
-                100 });
+            tasks.push_back(
+                { { id, "Task number " + std::to_string(i), 1 + i % 20, i % 3 == 0, i % 5, 0 },
+                    100 });
         }
         auto fresh_id = [] { return std::string("unused"); };
         auto start = Clock::now();

@@ -2,11 +2,17 @@
 # SPDX-License-Identifier: MIT
 """A CalDAV stand-in that answers badly on purpose, one way per path:
 /malformed/ /huge/ /redirect/ /unauthorized/ /forbidden/ /error/ /wrongtype/ /slow/.
+With --tls, it speaks https with a self-signed certificate made on the spot, which a
+client that verifies certificates must refuse.
 Prints "listening <port>" once it accepts connections on 127.0.0.1."""
 
 import http.server
+import os
 import socketserver
+import ssl
+import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -78,5 +84,14 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 server = Server(("127.0.0.1", 0), Handler)
+if "--tls" in sys.argv:
+    folder = tempfile.mkdtemp(prefix="fokusari-tls-")
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print("listening", server.server_address[1], flush=True)
 server.serve_forever()

@@ -10,14 +10,14 @@ namespace fokusari::core {
 
 namespace {
 
-LoadedSyncState set_aside(const std::filesystem::path& file, std::string problem)
-{
-    std::error_code ignored;
-    auto aside = file;
-    aside += ".damaged";
-    std::filesystem::rename(file, aside, ignored);
-    return { std::nullopt, std::move(problem) };
-}
+    LoadedSyncState set_aside(const std::filesystem::path& file, std::string problem)
+    {
+        std::error_code ignored;
+        auto aside = file;
+        aside += ".damaged";
+        std::filesystem::rename(file, aside, ignored);
+        return { std::nullopt, std::move(problem) };
+    }
 
 } // namespace
 

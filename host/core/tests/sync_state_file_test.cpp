@@ -26,8 +26,8 @@ TEST(SyncStateFile, KeepsTheAgreedStateAcrossRestarts)
     auto file = scratch.folder / "sync-state.json";
     EXPECT_EQ(load_sync_state(file).state, std::nullopt);
     EXPECT_EQ(load_sync_state(file).problem, std::nullopt);
-    SyncState state { "/alice/tasks/", { { { "t1", "Read", 2, false, 1, 4 }, "/alice/tasks/t1.ics",
-                                           "\"e1\"" } } };
+    SyncState state { "/alice/tasks/",
+        { { { "t1", "Read", 2, false, 1, 4 }, "/alice/tasks/t1.ics", "\"e1\"" } } };
     ASSERT_TRUE(save_sync_state(file, state));
     EXPECT_EQ(load_sync_state(file).state, state);
 }

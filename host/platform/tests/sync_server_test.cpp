@@ -237,6 +237,22 @@ TEST(SyncServer, AWrongPasswordIsSaidInWordsAndTheRightOneGetsIn)
     ASSERT_TRUE(home.has_value()) << home.error();
 }
 
+TEST(SyncServer, RefusesAServerWhoseCertificateDoesNotVerify)
+{
+    Child server(
+        { "python3", std::string(FOKUSARI_SOURCE_DIR) + "/tests/sync/hostile_dav_server.py",
+            "--tls" },
+        G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    auto line = server.first_line();
+    ASSERT_TRUE(line.starts_with("listening ")) << line;
+    auto transport = open("https://127.0.0.1:" + line.substr(10) + "/");
+    ASSERT_TRUE(transport);
+    auto home = core::discover_task_lists(*transport, "/");
+    ASSERT_FALSE(home.has_value());
+    EXPECT_NE(home.error().find("certificate could not be verified"), std::string::npos)
+        << home.error();
+}
+
 TEST(SyncServer, RefusesUnsafeAddresses)
 {
     for (auto url : { "http://example.org/dav/", "ftp://127.0.0.1/",
