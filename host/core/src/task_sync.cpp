@@ -32,8 +32,47 @@ namespace {
     struct Remote {
         std::string href;
         std::string etag;
-        TaskResource resource;
+        SyncTask task;
+        // Nothing for a task the server did not send again because it is unchanged since
+        // the last sync (its content is the agreed one): read before it is written.
+        std::optional<TaskResource> resource;
+        std::int64_t changed_at_s = 0;
     };
+
+    Remote remote_of(std::string href, std::string etag, TaskResource resource)
+    {
+        auto task = resource.task();
+        auto changed = resource.last_modified().value_or(0);
+        return { std::move(href), std::move(etag), std::move(task), std::move(resource), changed };
+    }
+
+    std::string xml_escaped(std::string_view text)
+    {
+        std::string out;
+        for (char c : text) {
+            if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else if (c == '&')
+                out += "&amp;";
+            else
+                out += c;
+        }
+        return out;
+    }
+
+    std::string sync_collection_body(const std::string& token)
+    {
+        return R"(<?xml version="1.0" encoding="utf-8"?>
+<D:sync-collection xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+  <D:sync-token>)"
+            + xml_escaped(token) + R"(</D:sync-token>
+  <D:sync-level>1</D:sync-level>
+  <D:prop><D:getetag/><C:calendar-data/></D:prop>
+</D:sync-collection>
+)";
+    }
 
     std::string lower(std::string_view text)
     {
@@ -78,13 +117,27 @@ namespace {
 
     using RemoteMap = std::map<std::string, Remote>;
 
-    std::expected<RemoteMap, std::string> read_remote(
-        DavTransport& transport, const std::string& collection, std::size_t& unreadable)
+    // The server's answer to a sync-collection report that it cannot give (no such report,
+    // or a token it no longer knows): read the whole list instead.
+    bool report_refused(int status)
     {
-        auto answer = transport.send({ "REPORT", collection, query_body,
-            "application/xml; charset=utf-8", 1, std::nullopt, false });
+        return status == 400 || status == 403 || status == 405 || status == 409 || status == 412
+            || status == 415 || status == 501;
+    }
+
+    struct Listing {
+        std::optional<Multistatus> answer; // nothing: the report was refused
+    };
+
+    std::expected<Listing, std::string> report(DavTransport& transport,
+        const std::string& collection, std::string body, int depth, bool may_refuse)
+    {
+        auto answer = transport.send({ "REPORT", collection, std::move(body),
+            "application/xml; charset=utf-8", depth, std::nullopt, false });
         if (!answer)
             return std::unexpected(answer.error());
+        if (may_refuse && report_refused(answer->status))
+            return Listing {};
         if (answer->status != 207)
             return std::unexpected(dav_status_problem(answer->status));
         if (!has_media_type(answer->content_type, { "application/xml", "text/xml" }))
@@ -93,20 +146,73 @@ namespace {
         if (!multistatus)
             return std::unexpected("The server's answer could not be read (" + multistatus.error()
                 + "). Nothing was changed here.");
+        return Listing { std::move(*multistatus) };
+    }
+
+    // What the server holds: only what changed since the token when the server keeps
+    // one (RFC 6578), the unchanged tasks standing as agreed; else the whole list.
+    std::expected<RemoteMap, std::string> read_remote(DavTransport& transport,
+        const SyncState& state, std::size_t& unreadable, std::string& token)
+    {
+        const auto& collection = state.collection;
+        std::optional<Multistatus> listing;
+        bool incremental = false;
+        std::vector<std::string> tokens { std::string() };
+        if (!state.sync_token.empty())
+            tokens.insert(tokens.begin(), state.sync_token);
+        for (const auto& from : tokens) {
+            auto answer = report(transport, collection, sync_collection_body(from), 0, true);
+            if (!answer)
+                return std::unexpected(answer.error());
+            if (answer->answer) {
+                listing = std::move(answer->answer);
+                incremental = !from.empty();
+                break;
+            }
+        }
+        if (listing && !listing->sync_token) {
+            listing.reset();
+            incremental = false;
+        }
+        token.clear();
+        if (listing) {
+            token = *listing->sync_token;
+        } else {
+            auto answer = report(transport, collection, query_body, 1, false);
+            if (!answer)
+                return std::unexpected(answer.error());
+            listing = std::move(answer->answer);
+        }
         RemoteMap remote;
-        for (auto& response : multistatus->responses) {
+        if (incremental)
+            for (const auto& agreed : state.tasks)
+                remote.emplace(agreed.base.id,
+                    Remote { agreed.href, agreed.etag, agreed.base, std::nullopt, 0 });
+        auto forget_href = [&remote](const std::string& href) {
+            std::erase_if(remote, [&href](const auto& entry) { return entry.second.href == href; });
+        };
+        for (auto& response : listing->responses) {
+            if (incremental && (response.status == 404 || response.status == 410)) {
+                forget_href(response.href);
+                continue;
+            }
             if (response.status != 200 || !response.calendar_data || !response.etag
                 || response.etag->size() > max_etag_bytes) {
                 ++unreadable;
                 continue;
             }
+            if (incremental)
+                forget_href(response.href);
             auto resource = TaskResource::decode(*response.calendar_data);
-            if (!resource || remote.contains(resource->task().id)) {
+            if (!resource
+                || (remote.contains(resource->task().id)
+                    && !(incremental && remote.at(resource->task().id).resource == std::nullopt))) {
                 ++unreadable;
                 continue;
             }
             auto id = resource->task().id;
-            remote.emplace(id, Remote { response.href, *response.etag, std::move(*resource) });
+            remote.insert_or_assign(
+                id, remote_of(response.href, *response.etag, std::move(*resource)));
         }
         return remote;
     }
@@ -128,7 +234,7 @@ namespace {
             || answer->etag->size() > max_etag_bytes)
             return std::unexpected(std::string("The server changed a task into something that "
                                                "cannot be read. Nothing was changed here."));
-        return std::optional<Remote>(Remote { href, *answer->etag, std::move(*resource) });
+        return std::optional<Remote>(remote_of(href, *answer->etag, std::move(*resource)));
     }
 
     bool same_task(const SyncTask& a, const SyncTask& b) { return a == b; }
@@ -143,16 +249,15 @@ namespace {
         const std::optional<LocalTask>& local, std::optional<Remote> remote, std::int64_t now_s,
         std::optional<SyncTask>& kept_apart)
     {
-        const std::string id
-            = base ? base->base.id : (local ? local->task.id : remote->resource.task().id);
-        for (int attempt = 0; attempt < max_attempts; ++attempt) {
+        const std::string id = base ? base->base.id : (local ? local->task.id : remote->task.id);
+        for (int attempt = 0, budget = max_attempts; attempt < budget; ++attempt) {
             std::optional<SyncTask> base_task;
             if (base)
                 base_task = base->base;
             MergeSide mine { local ? std::optional(local->task) : std::nullopt,
                 local ? local->changed_at_s : 0 };
-            MergeSide theirs { remote ? std::optional(remote->resource.task()) : std::nullopt,
-                remote ? remote->resource.last_modified().value_or(0) : 0 };
+            MergeSide theirs { remote ? std::optional(remote->task) : std::nullopt,
+                remote ? remote->changed_at_s : 0 };
             auto merged = merge_task(base_task, mine, theirs);
             if (attempt == 0)
                 kept_apart = merged.kept_apart;
@@ -167,15 +272,24 @@ namespace {
                 if (ok(sent->status) || sent->status == 404 || sent->status == 410)
                     return Outcome {};
                 answer = std::move(*sent);
-            } else if (remote && same_task(*merged.task, remote->resource.task())) {
+            } else if (remote && same_task(*merged.task, remote->task)) {
                 return Outcome { SyncedTask { *merged.task, remote->href, remote->etag } };
             } else {
                 std::string href;
                 std::optional<TaskResource> created;
                 TaskResource* resource = nullptr;
+                if (remote && !remote->resource) {
+                    // Unchanged on the server, so not sent: read it, then merge again.
+                    auto fresh = fetch_one(transport, remote->href, id);
+                    if (!fresh)
+                        return std::unexpected(fresh.error());
+                    remote = std::move(*fresh);
+                    ++budget;
+                    continue;
+                }
                 if (remote) {
                     href = remote->href;
-                    resource = &remote->resource;
+                    resource = &*remote->resource;
                     resource->update(*merged.task, now_s);
                 } else {
                     href = resource_path(collection, id);
@@ -231,7 +345,8 @@ nlohmann::json sync_state_json(const SyncState& state)
             { { "id", t.base.id }, { "name", t.base.name }, { "estimate", t.base.estimate },
                 { "completed", t.base.completed }, { "credited", t.base.credited },
                 { "order", t.base.order }, { "href", t.href }, { "etag", t.etag } });
-    return { { "collection", state.collection }, { "tasks", tasks } };
+    return { { "collection", state.collection }, { "syncToken", state.sync_token },
+        { "tasks", tasks } };
 }
 
 std::expected<SyncState, std::string> sync_state_from_json(const nlohmann::json& value)
@@ -243,6 +358,13 @@ std::expected<SyncState, std::string> sync_state_from_json(const nlohmann::json&
     if (!collection)
         return std::unexpected(collection.error());
     state.collection = *collection;
+    // Absent in a file written before tokens were kept: the next sync reads everything.
+    if (value.contains("syncToken")) {
+        auto token = text_field(value, "syncToken", max_etag_bytes);
+        if (!token)
+            return std::unexpected(token.error());
+        state.sync_token = *token;
+    }
     std::set<std::string> ids;
     for (const auto& item : value["tasks"]) {
         if (!item.is_object())
@@ -273,7 +395,8 @@ std::expected<SyncResult, std::string> sync_tasks(DavTransport& transport, const
     const std::function<std::string()>& new_id)
 {
     SyncResult result;
-    auto remote = read_remote(transport, state.collection, result.unreadable);
+    std::string token;
+    auto remote = read_remote(transport, state, result.unreadable, token);
     if (!remote)
         return std::unexpected(remote.error());
 
@@ -284,7 +407,7 @@ std::expected<SyncResult, std::string> sync_tasks(DavTransport& transport, const
         next_order = std::max(next_order, t.base.order + 1);
     }
     for (const auto& [id, r] : *remote)
-        next_order = std::max(next_order, r.resource.task().order + 1);
+        next_order = std::max(next_order, r.task.order + 1);
 
     std::map<std::string, LocalTask> mine;
     std::vector<std::string> local_order;
@@ -295,7 +418,7 @@ std::expected<SyncResult, std::string> sync_tasks(DavTransport& transport, const
         if (auto b = bases.find(task.task.id); b != bases.end())
             task.task.order = b->second.base.order;
         else if (auto r = remote->find(task.task.id); r != remote->end())
-            task.task.order = r->second.resource.task().order;
+            task.task.order = r->second.task.order;
         else
             task.task.order = next_order++;
         local_order.push_back(task.task.id);
@@ -357,6 +480,7 @@ std::expected<SyncResult, std::string> sync_tasks(DavTransport& transport, const
     std::ranges::stable_sort(arrived, {}, &SyncTask::order);
     result.tasks.insert(result.tasks.end(), arrived.begin(), arrived.end());
     result.state.collection = state.collection;
+    result.state.sync_token = token;
     return result;
 }
 

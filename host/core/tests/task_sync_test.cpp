@@ -12,7 +12,7 @@ namespace {
 using namespace fokusari::core;
 
 // A CalDAV collection in memory: answers the requests a sync sends, honouring the
-// conditions of each write as a server must.
+// conditions of each write as a server must, with sync tokens (RFC 6578) or without.
 class FakeServer final : public DavTransport {
 public:
     struct Resource {
@@ -24,6 +24,8 @@ public:
     std::function<std::optional<std::expected<DavAnswer, std::string>>(const DavRequest&)>
         intercept;
     int next_etag = 1;
+    bool sync_tokens = true;
+    std::map<std::string, int> changed_at; // href → change number, deletions included
 
     std::expected<DavAnswer, std::string> send(const DavRequest& request) override
     {
@@ -31,16 +33,8 @@ public:
         if (intercept)
             if (auto answer = intercept(request))
                 return *answer;
-        if (request.method == "REPORT") {
-            std::string xml
-                = R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)";
-            for (const auto& [href, r] : resources)
-                xml += "<response><href>" + href + "</href><propstat><prop><getetag>" + r.etag
-                    + "</getetag><C:calendar-data><![CDATA[" + r.body
-                    + "]]></C:calendar-data></prop><status>HTTP/1.1 200 "
-                      "OK</status></propstat></response>";
-            return DavAnswer { 207, xml + "</multistatus>", "application/xml; charset=utf-8", {} };
-        }
+        if (request.method == "REPORT")
+            return report(request.body);
         auto found = resources.find(request.path);
         if (request.method == "GET") {
             if (found == resources.end())
@@ -54,14 +48,45 @@ public:
             return DavAnswer { 412, {}, "text/plain", {} };
         if (request.method == "DELETE") {
             resources.erase(request.path);
+            changed_at[request.path] = next_etag++;
             return DavAnswer { 204, {}, {}, {} };
         }
         auto etag = put(request.path, request.body);
         return DavAnswer { 201, {}, {}, etag };
     }
 
+    DavAnswer report(const std::string& body)
+    {
+        int since = 0;
+        std::string xml = R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)";
+        if (body.find("sync-collection") != std::string::npos) {
+            if (!sync_tokens)
+                return { 403, {}, "text/plain", {} };
+            auto start = body.find("<D:sync-token>") + 14;
+            auto token = body.substr(start, body.find('<', start) - start);
+            if (!token.empty()) {
+                if (!token.starts_with("v") || std::stoi(token.substr(1)) > next_etag)
+                    return { 403, {}, "text/plain", {} };
+                since = std::stoi(token.substr(1));
+            }
+            xml += "<sync-token>v" + std::to_string(next_etag) + "</sync-token>";
+            for (const auto& [href, number] : changed_at)
+                if (number >= since && !resources.contains(href))
+                    xml += "<response><href>" + href
+                        + "</href><status>HTTP/1.1 404 Not Found</status></response>";
+        }
+        for (const auto& [href, r] : resources)
+            if (since == 0 || changed_at[href] >= since)
+                xml += "<response><href>" + href + "</href><propstat><prop><getetag>" + r.etag
+                    + "</getetag><C:calendar-data><![CDATA[" + r.body
+                    + "]]></C:calendar-data></prop><status>HTTP/1.1 200 "
+                      "OK</status></propstat></response>";
+        return { 207, xml + "</multistatus>", "application/xml; charset=utf-8", {} };
+    }
+
     std::string put(const std::string& href, const std::string& body)
     {
+        changed_at[href] = next_etag;
         auto etag = "\"" + std::to_string(next_etag++) + "\"";
         resources[href] = { etag, body };
         return etag;
@@ -109,9 +134,10 @@ SyncTask task(const std::string& id, const std::string& name)
     return { id, name, 2, false, 0, 0 };
 }
 
-TEST(TaskSync, EveryEditTravelsBetweenTwoMachines)
+void every_edit_travels(bool tokens)
 {
     FakeServer server;
+    server.sync_tokens = tokens;
     Machine a, b;
     a.tasks = { { task("t1", "Read"), 100 }, { task("t2", "Write"), 100 } };
     ASSERT_TRUE(a.sync(server, 1000));
@@ -136,10 +162,20 @@ TEST(TaskSync, EveryEditTravelsBetweenTwoMachines)
     }
     EXPECT_EQ(server.resources.size(), 1u);
 
-    // Nothing changed: the server is read, never written.
+    // Nothing changed: the server is read once (without tokens: a refused sync-collection
+    // report, then the whole list), never written.
     server.requests.clear();
     ASSERT_TRUE(a.sync(server, 1500));
-    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests.size(), tokens ? 1u : 2u);
+    EXPECT_EQ(a.state.sync_token.empty(), !tokens);
+}
+
+TEST(TaskSync, EveryEditTravelsBetweenTwoMachines)
+{
+    for (bool tokens : { true, false }) {
+        SCOPED_TRACE(tokens ? "with sync tokens" : "without sync tokens");
+        every_edit_travels(tokens);
+    }
 }
 
 TEST(TaskSync, ATaskFromAnotherAppArrivesAndKeepsWhatWeDoNotUse)
@@ -182,7 +218,10 @@ TEST(TaskSync, AWriteThatLostARaceIsMergedAndWrittenAgain)
     EXPECT_EQ(a.tasks.at(0).task, (SyncTask { "t1", "Read twice", 7, false, 0, 0 }));
     ASSERT_TRUE(b.sync(server, 1300));
     EXPECT_EQ(b.tasks.at(0).task, a.tasks.at(0).task);
-    EXPECT_EQ(server.count("GET"), 1);
+    // a read the task before writing (the sync report sends only what changed), b wrote,
+    // a's write was refused, a read b's version and wrote the merge.
+    EXPECT_EQ(server.count("GET"), 2);
+    EXPECT_EQ(server.count("PUT"), 4); // with the first one that made the task
 }
 
 TEST(TaskSync, TwoVersionsWithoutACommonPastAreBothKept)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// One sync of the task list with a CalDAV collection: read every task on the server,
+// One sync of the task list with a CalDAV collection: read the tasks on the server (only
+// those changed since the last sync where the server keeps sync tokens, RFC 6578),
 // merge each with this machine's version against what both last agreed on, and write
 // back what changed, every write conditional on the version read (If-Match, or
 // If-None-Match: * for a new task). A write refused with 412 (someone else wrote
@@ -63,6 +64,7 @@ struct SyncedTask {
 struct SyncState {
     std::string collection; // the calendar's path, ending in '/'
     std::vector<SyncedTask> tasks;
+    std::string sync_token; // RFC 6578; empty: none, the next sync reads the whole list
 
     bool operator==(const SyncState&) const = default;
 };
