@@ -169,6 +169,8 @@ TEST(SyncServer, TwoMachinesShareAListOnRadicale)
     ASSERT_TRUE(a.sync(*transport, 1000));
     ASSERT_TRUE(b.sync(*transport, 1001));
     ASSERT_EQ(b.tasks.size(), 1u);
+    // Radicale keeps sync tokens: later syncs read only what changed.
+    EXPECT_FALSE(b.state.sync_token.empty());
     b.tasks[0].task.name = "Read again";
     b.tasks[0].task.credited = 1;
     b.tasks[0].changed_at_s = 1002;
