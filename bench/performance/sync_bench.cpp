@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The task list sync on loopback against Radicale: the first sync of 500 tasks into an
-// empty list, a sync after one change, and a sync with nothing changed.
+// empty list, the sync after it, a sync after one change, and one with nothing changed.
 //   <build>/bench/sync_bench [rounds, default 5]   (needs `radicale` on the PATH)
 
 #include "fokusari/core/dav_discovery.hpp"
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> first, one_change, unchanged;
+    std::vector<double> first, settle, one_change, unchanged;
     for (int round = 0; round < rounds; ++round) {
         auto list
             = core::create_task_list(**transport, home->href, "Bench " + std::to_string(round));
@@ -115,6 +115,12 @@ int main(int argc, char** argv)
         tasks.clear();
         for (const auto& t : result->tasks)
             tasks.push_back({ t, 1000 });
+        // The token of the first sync predates its own writes: the next sync reads them
+        // back once. Measured apart, so the figures below are of a settled list.
+        start = Clock::now();
+        result = core::sync_tasks(**transport, state, tasks, 1500, fresh_id);
+        settle.push_back(ms_since(start));
+        state = result->state;
         tasks[250].task.name = "Renamed";
         tasks[250].changed_at_s = 2000;
         start = Clock::now();
@@ -127,6 +133,7 @@ int main(int argc, char** argv)
     }
     std::printf("rounds %d, 500 tasks, Radicale on loopback\n", rounds);
     std::printf("first sync (500 new tasks): median %.0f ms\n", median(first));
+    std::printf("second sync (reads back the first's writes): median %.0f ms\n", median(settle));
     std::printf("sync after one change:      median %.0f ms\n", median(one_change));
     std::printf("sync with nothing changed:  median %.0f ms\n", median(unchanged));
     g_subprocess_force_exit(server.get());
