@@ -15,7 +15,11 @@ import { catalogueFor, readLanguageChoice } from "./runtime/language";
 import { setCatalogue, type Catalogue } from "./runtime/messages";
 
 const ports = createBrowserPorts();
-const language = catalogueFor(readLanguageChoice(ports.storage, ports.log), navigator.languages);
+const choice = readLanguageChoice(ports.storage, ports.log);
+// The host keeps the choice for the engine's next start; telling it at each start
+// mends a choice it missed (storage written elsewhere, a damaged value put right).
+ports.hostLanguage?.choose(choice);
+const language = catalogueFor(choice, navigator.languages);
 if (language !== null) {
   // Loaded before any view or observer reads a text. A catalogue that fails to load
   // leaves the page in English rather than without texts.

@@ -17,7 +17,7 @@ import "./language.css";
  * host has told the web engine too, so dates, numbers and texts agree.
  */
 export function LanguageSection() {
-  const { storage, log } = useApp().ports;
+  const { storage, log, hostLanguage } = useApp().ports;
   const [choice, setChoice] = useState(() => readLanguageChoice(storage, log));
   const [saved, setSaved] = useState<boolean | null>(null);
 
@@ -35,7 +35,9 @@ export function LanguageSection() {
         onChange={(event) => {
           const next = event.currentTarget.value;
           setChoice(next);
-          setSaved(writeLanguageChoice(storage, log, next));
+          const stored = writeLanguageChoice(storage, log, next);
+          if (stored) hostLanguage?.choose(next);
+          setSaved(stored);
         }}
       >
         {/* Each language by its own name, so it is found by whoever reads it. */}
