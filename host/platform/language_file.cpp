@@ -4,6 +4,10 @@
 #include "fokusari/core/language_choice.hpp"
 #include "platform/glib_ptr.hpp"
 
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -38,6 +42,13 @@ std::optional<std::string> read_language_choice(const std::string& data_folder)
 void store_language_choice(const std::string& data_folder, const std::string& choice)
 {
     auto path = file_path(data_folder);
+    // English is the engine left as it is, as if nothing had ever been chosen.
+    if (choice == "en") {
+        if (g_remove(path.c_str()) != 0 && errno != ENOENT)
+            std::cerr << "Fokusari: the stored language could not be removed: "
+                      << std::strerror(errno) << "\n";
+        return;
+    }
     auto text = choice + "\n";
     GError* raw_error = nullptr;
     // Written to a new file and renamed over the old one: a crash leaves one or the other.

@@ -10,7 +10,7 @@ namespace fokusari::platform {
 
 // The page's language choice kept in `<data folder>/language`: written when the page
 // reports a choice, read at the start. The file is outside input: it is read up to a
-// few bytes and checked; anything else counts as no choice.
+// few bytes and checked; anything else counts as no choice. English removes the file.
 std::optional<std::string> read_language_choice(const std::string& data_folder);
 void store_language_choice(const std::string& data_folder, const std::string& choice);
 

@@ -3,7 +3,7 @@
 // first state, the settings dialog, the task list and the report, with the accessible
 // names and the web engine's language agreeing; "System language" under a German
 // locale; the pseudo-language at four widths with no text cut; English as it was.
-import { mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { By, until, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 // @ts-expect-error: a plain script of the build, without types
 import { compileCatalogue, readTranslations } from "../../scripts/i18n/po.mjs";
 import {
+  hostRoundTrip,
   launchApp,
   openFromCornerMenu,
   pageEval,
@@ -72,7 +73,14 @@ const text = (driver: WebDriver, selector: string) =>
 const attribute = (driver: WebDriver, selector: string, name: string) =>
   driver.findElement(By.css(selector)).then((element) => element.getAttribute(name));
 
-async function chooseLanguage(driver: WebDriver, value: string, menuEntry: string) {
+/** The host's copy of the choice, which it reads at the next start. */
+const hostChoice = (dataHome: string) => {
+  const file = path.join(dataHome, "com.fokusari.dev", "language");
+  return existsSync(file) ? readFileSync(file, "utf8").trim() : null;
+};
+
+async function chooseLanguage(app: LaunchedApp, value: string, menuEntry: string) {
+  const { driver } = app;
   await openFromCornerMenu(driver, menuEntry);
   const select = await waitForClickable(driver, "#preferences-language");
   await driver.executeScript(
@@ -85,6 +93,7 @@ async function chooseLanguage(driver: WebDriver, value: string, menuEntry: strin
   await waitFor("the choice to be stored", () =>
     pageEval<boolean>(driver, `return localStorage.getItem("language") === ${JSON.stringify(value)};`),
   );
+  await waitFor("the host to keep the choice", () => hostChoice(app.dataHome) === value);
 }
 
 async function storeTasks(driver: WebDriver) {
@@ -107,7 +116,7 @@ describe("each translation, chosen in Preferences", () => {
   it.each(translations.map((language) => [language.tag, language] as const))(
     "%s: the page, its dialogs and its accessible names speak it after a restart",
     async (tag, { catalogue }) => {
-      await chooseLanguage(app.driver, tag, menuEntry);
+      await chooseLanguage(app, tag, menuEntry);
       await app.restart();
       const { driver } = app;
       menuEntry = said(catalogue, "Preferences");
@@ -137,7 +146,10 @@ describe("each translation, chosen in Preferences", () => {
       expect(await driver.getTitle()).toContain("Essay");
 
       // The settings dialog.
-      await (await waitForClickable(driver, `[aria-label="${said(catalogue, "Menu")}"]`)).click();
+      const menu = await driver.findElement(
+        By.xpath(`//button[.//*[@class="visually-hidden"][normalize-space(.)="${said(catalogue, "Menu")}"]]`),
+      );
+      await menu.click();
       const settings = await driver.wait(until.elementLocated(By.css("#settingsModal")), 10_000);
       await waitFor("the settings dialog's texts", async () =>
         (await settings.getText()).includes(said(catalogue, "Auto Start Pomodoros")),
@@ -175,7 +187,7 @@ describe("System language", () => {
   it("follows a German locale, in the page and in the engine", async () => {
     const german = translations.find((language) => language.tag === "de")!;
     app = await launchApp({ extraEnv: { LANG: "de_DE.UTF-8", LANGUAGE: "", LC_ALL: "" } });
-    await chooseLanguage(app.driver, "system", "Preferences");
+    await chooseLanguage(app, "system", "Preferences");
     const dataHome = app.dataHome;
     await app.close();
     app = await launchApp({ dataHome, extraEnv: { LANG: "de_DE.UTF-8", LANGUAGE: "", LC_ALL: "" } });
@@ -199,6 +211,8 @@ describe("English, the default", () => {
     expect(await text(driver, ".tasks-summary__finish")).toMatch(/^\d\d:\d\d$/);
     expect(await pageEval<string>(driver, "return document.documentElement.lang;")).toBe("en");
     expect(await pageEval<string | null>(driver, `return localStorage.getItem("language");`)).toBeNull();
+    await hostRoundTrip(driver);
+    expect(hostChoice(app.dataHome)).toBeNull();
   });
 
   it("puts English back in place of a damaged stored value", async () => {

@@ -64,7 +64,7 @@ TEST(LanguageChoice, ThePagesReportReachesTheReceiverOnlyWhenItNamesALanguage)
     router.on_language_choice([&](const std::string& choice) { chosen.push_back(choice); });
 
     auto accepted = router.route(R"({"cmd":"language","choice":"pt-BR"})");
-    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(accepted) << accepted.error();
     EXPECT_FALSE(accepted->has_value()) << "never answered";
     EXPECT_FALSE(router.route(R"({"cmd":"language","choice":"../../etc"})"));
     EXPECT_FALSE(router.route(R"({"cmd":"language","choice":3})"));
