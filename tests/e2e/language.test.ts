@@ -68,8 +68,10 @@ const TASKS = [
   { id: "lang-2", name: "Review", estimatedPomodoros: 1, isCompleted: false, pomodoroCount: 0 },
 ];
 
+/** What a person reads in the element, and what a catalogue says, as WebDriver gives text (no-break spaces as spaces). */
 const text = (driver: WebDriver, selector: string) =>
   driver.findElement(By.css(selector)).then((element) => element.getText());
+const visible = (said: string) => said.replace(/\u00a0/g, " ");
 const attribute = (driver: WebDriver, selector: string, name: string) =>
   driver.findElement(By.css(selector)).then((element) => element.getAttribute(name));
 
@@ -132,10 +134,10 @@ describe("each translation, chosen in Preferences", () => {
 
       // The first state: the card, the task list with its current task, the summary.
       expect(await attribute(driver, ".play-button", "aria-label")).toBe(said(catalogue, "Start timer"));
-      expect(await text(driver, ".mode-badge-label")).toBe(said(catalogue, "Pomodoro"));
+      expect(await text(driver, ".mode-badge-label")).toBe(visible(said(catalogue, "Pomodoro")));
       expect(await text(driver, ".status-message")).toBe("Essay");
-      expect(await text(driver, ".tasks-panel__add-label")).toBe(said(catalogue, "Add Task"));
-      expect(await text(driver, ".tasks-summary__label")).toBe(said(catalogue, "Pomos:"));
+      expect(await text(driver, ".tasks-panel__add-label")).toBe(visible(said(catalogue, "Add Task")));
+      expect(await text(driver, ".tasks-summary__label")).toBe(visible(said(catalogue, "Pomos:")));
       const count = saidFor(catalogue, 3, "{done} of {n} pomodoro", { done: 1 });
       expect(await attribute(driver, ".task-row--current", "aria-label")).toBe(
         said(catalogue, "{name}, current task, {count}", { name: "Essay", count }),
@@ -152,9 +154,9 @@ describe("each translation, chosen in Preferences", () => {
       await menu.click();
       const settings = await driver.wait(until.elementLocated(By.css("#settingsModal")), 10_000);
       await waitFor("the settings dialog's texts", async () =>
-        (await settings.getText()).includes(said(catalogue, "Auto Start Pomodoros")),
+        (await settings.getText()).includes(visible(said(catalogue, "Auto Start Pomodoros"))),
       );
-      expect(await settings.getText()).toContain(said(catalogue, "Short Break"));
+      expect(await settings.getText()).toContain(visible(said(catalogue, "Short Break")));
       await screenshot(`language-${tag}-settings`);
       await (
         await waitForClickable(driver, `#settingsModal [aria-label="${said(catalogue, "Close")}"]`)
@@ -168,10 +170,10 @@ describe("each translation, chosen in Preferences", () => {
       await openFromCornerMenu(driver, said(catalogue, "Focus report"));
       await waitFor("the report's figures", async () => {
         const report = await driver.findElements(By.css("#report-today"));
-        return report.length > 0 && (await report[0]!.getText()).includes(said(catalogue, "Today"));
+        return report.length > 0 && (await report[0]!.getText()).includes(visible(said(catalogue, "Today")));
       });
-      expect(await text(driver, "#report-today")).toContain(said(catalogue, "No focus time yet."));
-      expect(await text(driver, "#report-streak")).toBe(saidFor(catalogue, 0, "Streak: {n} day"));
+      expect(await text(driver, "#report-today")).toContain(visible(said(catalogue, "No focus time yet.")));
+      expect(await text(driver, "#report-streak")).toBe(visible(saidFor(catalogue, 0, "Streak: {n} day")));
       await screenshot(`language-${tag}-report`);
       await (
         await waitForClickable(driver, `#reportModal [aria-label="${said(catalogue, "Close")}"]`)
@@ -207,8 +209,10 @@ describe("English, the default", () => {
     const { driver } = app;
     expect(await attribute(driver, ".play-button", "aria-label")).toBe("Start timer");
     expect(await text(driver, ".status-message")).toBe("Time to focus!");
-    expect(await text(driver, ".tasks-summary__label--finish")).toBe("Finish At:");
-    expect(await text(driver, ".tasks-summary__finish")).toMatch(/^\d\d:\d\d$/);
+    expect(await text(driver, ".tasks-panel")).toContain("Tasks will be shown here");
+    await pageEval(driver, `localStorage.setItem("tasks", ${JSON.stringify(JSON.stringify(TASKS))});`);
+    await reloadPage(driver);
+    expect(await text(driver, ".tasks-summary")).toMatch(/^Pomos: \d+ \/ 4 Finish At: \d\d:\d\d$/);
     expect(await pageEval<string>(driver, "return document.documentElement.lang;")).toBe("en");
     expect(await pageEval<string | null>(driver, `return localStorage.getItem("language");`)).toBeNull();
     await hostRoundTrip(driver);
@@ -271,7 +275,7 @@ describe("the pseudo-language", () => {
       driver.executeScript<boolean>(`return Math.abs(innerWidth - ${width}) < 40;`),
     );
     expect(await text(driver, ".status-message")).toBe("Essay");
-    expect(await text(driver, ".tasks-panel__add-label")).toMatch(/^⟦/);
+    expect(await attribute(driver, ".tasks-panel__add-label", "textContent")).toMatch(/^⟦/);
     expect(await cutTexts(driver)).toEqual([]);
     await screenshot(`language-pseudo-${width}`);
 
