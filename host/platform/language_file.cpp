@@ -4,11 +4,10 @@
 #include "fokusari/core/language_choice.hpp"
 #include "platform/glib_ptr.hpp"
 
-#include <glib/gstdio.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <glib/gstdio.h>
 #include <iostream>
 #include <vector>
 
@@ -52,8 +51,8 @@ void store_language_choice(const std::string& data_folder, const std::string& ch
     auto text = choice + "\n";
     GError* raw_error = nullptr;
     // Written to a new file and renamed over the old one: a crash leaves one or the other.
-    if (!g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()),
-            &raw_error)) {
+    if (!g_file_set_contents(
+            path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &raw_error)) {
         GErrorPtr error(raw_error);
         std::cerr << "Fokusari: the language could not be stored: " << error->message << "\n";
     }

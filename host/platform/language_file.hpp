@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <optional>
 #include <string>
+#include <webkit2/webkit2.h>
 
 namespace fokusari::platform {
 
