@@ -11,6 +11,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 // @ts-expect-error: a plain script of the build, without types
 import { compileCatalogue, readTranslations } from "../../scripts/i18n/po.mjs";
 import {
+  accessibleTree,
+  findAccessible,
   hostRoundTrip,
   launchApp,
   openFromCornerMenu,
@@ -192,13 +194,29 @@ describe("System language", () => {
     await chooseLanguage(app, "system", "Preferences");
     const dataHome = app.dataHome;
     await app.close();
-    app = await launchApp({ dataHome, extraEnv: { LANG: "de_DE.UTF-8", LANGUAGE: "", LC_ALL: "" } });
+    app = await launchApp({
+      dataHome,
+      accessibility: true,
+      extraEnv: { LANG: "de_DE.UTF-8", LANGUAGE: "", LC_ALL: "" },
+    });
     expect(await attribute(app.driver, ".play-button", "aria-label")).toBe(
       said(german.catalogue, "Start timer"),
     );
     expect(await text(app.driver, ".status-message")).toBe(said(german.catalogue, "Time to focus!"));
     const engine = await pageEval<string[]>(app.driver, "return navigator.languages;");
     expect(engine[0]?.toLowerCase()).toMatch(/^de/);
+
+    // What a screen reader reads: the controls by their German names.
+    const pid = app.pid;
+    const names = [
+      said(german.catalogue, "Start timer"),
+      said(german.catalogue, "More"),
+      said(german.catalogue, "Skip"),
+    ];
+    await waitFor("the accessibility tree in German", async () => {
+      const tree = await accessibleTree(pid);
+      return names.every((name) => findAccessible(tree, (node) => node.name === name).length > 0);
+    });
   });
 });
 
