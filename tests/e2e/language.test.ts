@@ -18,10 +18,11 @@ import {
   openFromCornerMenu,
   pageEval,
   reloadPage,
-  x11,
   useApp,
   waitFor,
   waitForClickable,
+  waitForStill,
+  x11,
   type LaunchedApp,
 } from "./harness";
 
@@ -293,16 +294,19 @@ describe("the pseudo-language", () => {
     await waitFor("the page at its new width", () =>
       driver.executeScript<boolean>(`return Math.abs(innerWidth - ${width}) < 40;`),
     );
+    await waitForStill(driver);
     expect(await text(driver, ".status-message")).toBe("Essay");
     expect(await attribute(driver, ".tasks-panel__add-label", "textContent")).toMatch(/^⟦/);
     expect(await cutTexts(driver)).toEqual([]);
     await screenshot(`language-pseudo-${width}`);
 
-    await (await waitForClickable(driver, ".control-tile-button")).click();
-    await driver.wait(
-      async () => (await driver.findElements(By.css("#settingsModal .settings-heading"))).length > 0,
-      10_000,
-    );
+    // The first tile opens the settings; asked again while a resize still settles.
+    await waitFor("the settings dialog", async () => {
+      if ((await driver.findElements(By.css("#settingsModal .settings-heading"))).length > 0) return true;
+      await (await waitForClickable(driver, ".control-tile-button")).click();
+      return false;
+    });
+    await waitForStill(driver);
     expect(await cutTexts(driver)).toEqual([]);
     await screenshot(`language-pseudo-${width}-settings`);
     await driver.executeScript(`document.querySelector("#settingsModal [aria-label^='⟦']").click();`);
