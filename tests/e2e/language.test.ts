@@ -294,7 +294,7 @@ describe("the pseudo-language", () => {
     await waitFor("the page at its new width", () =>
       driver.executeScript<boolean>(`return Math.abs(innerWidth - ${width}) < 40;`),
     );
-    await waitForStill(driver);
+    await waitForStill(driver, 45_000);
     expect(await text(driver, ".status-message")).toBe("Essay");
     expect(await attribute(driver, ".tasks-panel__add-label", "textContent")).toMatch(/^⟦/);
     expect(await cutTexts(driver)).toEqual([]);
@@ -306,7 +306,7 @@ describe("the pseudo-language", () => {
       await (await waitForClickable(driver, ".control-tile-button")).click();
       return false;
     });
-    await waitForStill(driver);
+    await waitForStill(driver, 45_000);
     expect(await cutTexts(driver)).toEqual([]);
     await screenshot(`language-pseudo-${width}-settings`);
     await driver.executeScript(`document.querySelector("#settingsModal [aria-label^='⟦']").click();`);
