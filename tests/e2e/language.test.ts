@@ -21,7 +21,6 @@ import {
   useApp,
   waitFor,
   waitForClickable,
-  waitForStill,
   x11,
   type LaunchedApp,
 } from "./harness";
@@ -280,6 +279,28 @@ const cutTexts = (driver: WebDriver) =>
      return faults;`,
   );
 
+/**
+ * Waits until nothing animates but the countdown's font size, naming what still does when
+ * it times out. The digits' size follows the window's width with a transition, and at
+ * some heights a scroll bar that comes and goes keeps restarting it; the digits are
+ * left out of the measure anyway.
+ */
+async function settled(driver: WebDriver) {
+  const moving = () =>
+    driver.executeScript<string[]>(
+      `return document.getAnimations()
+         .map((a) => (a.transitionProperty || a.animationName) + " on " + (a.effect?.target?.className || a.effect?.target?.tagName))
+         .filter((name) => name !== "font-size on time-display");`,
+    );
+  try {
+    await waitFor("every animation but the digits' to end", async () => (await moving()).length === 0, {
+      timeoutMs: 45_000,
+    });
+  } catch (error) {
+    throw new Error(`${(error as Error).message}: ${(await moving()).join(", ")}`);
+  }
+}
+
 describe("the pseudo-language", () => {
   const app = useApp();
 
@@ -294,7 +315,7 @@ describe("the pseudo-language", () => {
     await waitFor("the page at its new width", () =>
       driver.executeScript<boolean>(`return Math.abs(innerWidth - ${width}) < 40;`),
     );
-    await waitForStill(driver, 45_000);
+    await settled(driver);
     expect(await text(driver, ".status-message")).toBe("Essay");
     expect(await attribute(driver, ".tasks-panel__add-label", "textContent")).toMatch(/^⟦/);
     expect(await cutTexts(driver)).toEqual([]);
@@ -306,7 +327,7 @@ describe("the pseudo-language", () => {
       await (await waitForClickable(driver, ".control-tile-button")).click();
       return false;
     });
-    await waitForStill(driver, 45_000);
+    await settled(driver);
     expect(await cutTexts(driver)).toEqual([]);
     await screenshot(`language-pseudo-${width}-settings`);
     await driver.executeScript(`document.querySelector("#settingsModal [aria-label^='⟦']").click();`);
