@@ -1,10 +1,21 @@
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { defineConfig } from "vitest/config";
+// @ts-expect-error: a plain script of the build, without types
+import { readTranslations } from "./scripts/i18n/po.mjs";
+
+// The list of translations the page offers, as the build makes it.
+const languages = (
+  readTranslations("po", (file: string) => readFileSync(file, "utf8"), readdirSync) as {
+    tag: string;
+    name: string;
+  }[]
+).map(({ tag, name }) => ({ tag, name }));
 
 // Two projects: the page's unit tests (fast, Node or happy-dom) and the end-to-end
 // suite, which drives the built program and so runs one file at a time.
 export default defineConfig({
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  define: { FOKUSARI_LANGUAGES: JSON.stringify(languages) },
   // The bundler imports SVG files as text; do the same in tests.
   plugins: [
     {

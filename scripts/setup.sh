@@ -16,8 +16,9 @@ packages=(
   # the Wayland lane (a headless compositor) and the accessibility lane (the AT-SPI
   # registry and its bridge for GTK, read as a screen reader does)
   weston at-spi2-core libatk-bridge2.0-0 python3-pyatspi
-  # validators of the desktop entry and the AppStream metadata
-  desktop-file-utils appstream
+  # validators of the desktop entry and the AppStream metadata; msgfmt and xgettext
+  # (translations), and the locale data the tests of "System language" need
+  desktop-file-utils appstream gettext locales
   # formatting check of the C++ sources
   clang-format
   # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected
@@ -39,13 +40,17 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${filtered[@]+"${filtered[@]}"}")
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing missing packages: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The end-to-end test of "System language" starts the program under LANG=de_DE.UTF-8.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf8'; then
+  echo "Generating the locale de_DE.UTF-8"
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

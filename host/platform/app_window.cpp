@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/app_window.hpp"
 
+#include "platform/language_file.hpp"
+#include "platform/web_context.hpp"
+
 namespace fokusari::platform {
 
 AppWindow::AppWindow(
@@ -23,6 +26,11 @@ AppWindow::AppWindow(
         GdkRGBA colour = to_gdk_rgba(*settings.background);
         webkit_web_view_set_background_color(m_view, &colour);
     }
+    // Kept for the next start: the engine's languages are set only when it starts.
+    m_bridge.on_language_choice([identifier = shared.config.identifier](const std::string& choice) {
+        if (auto folder = prepare_data_folder(identifier))
+            store_language_choice(*folder, choice);
+    });
     m_bridge.on_timer_state([this](const core::TimerState& state) {
         m_timer_status.update(state);
         if (m_timer_state_changed)

@@ -35,6 +35,10 @@ public:
     void run_control(const core::ControlCommand& command);
 
     // Where the page's timer state reports go.
+    void on_language_choice(std::function<void(const std::string&)> receiver)
+    {
+        m_router.on_language_choice(std::move(receiver));
+    }
     void on_timer_state(std::function<void(const core::TimerState&)> receiver)
     {
         m_router.on_timer_state(std::move(receiver));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/web_context.hpp"
 
+#include "platform/language_file.hpp"
 #include "platform/webkit_workarounds.hpp"
 
 #include <cerrno>
@@ -74,6 +75,7 @@ std::expected<WebContext, std::string> WebContext::create(
         security, config.app_scheme.c_str());
 
     webkit_web_context_set_automation_allowed(context.get(), webdriver == WebDriverAccess::Allowed);
+    apply_language_choice(context.get(), *data_folder);
     return WebContext(std::move(context));
 }
 

@@ -3,6 +3,7 @@ import type { App } from "../app-types";
 import { nextMode } from "../engine/counter-store";
 import type { CounterView } from "../engine/counter-types";
 import type { LogPort, NotificationButton, NotificationPort } from "../platform/ports";
+import { t } from "../runtime/messages";
 
 export const NOTIFICATION_TITLE = "Fokusari";
 export const NOTIFICATION_ICON = "/favicon-focus-128x128.png";
@@ -16,11 +17,11 @@ export function periodEndMessage(counter: CounterView): string | null {
   if (counter.mode === "Long Break") return null;
   switch (nextMode(counter)) {
     case "Long Break":
-      return "Time for a long break!";
+      return t("Time for a long break!");
     case "Short Break":
-      return "Time for a short break!";
+      return t("Time for a short break!");
     case "Pomodoro":
-      return "Time to focus!";
+      return t("Time to focus!");
   }
 }
 

@@ -10,6 +10,7 @@ import type {
   TimerSettings,
   Timers,
 } from "./counter-types";
+import { t } from "../runtime/messages";
 
 export const DEFAULT_TIMERS: Readonly<Timers> = Object.freeze({
   Pomodoro: 25,
@@ -36,7 +37,8 @@ export const MAX_EXTEND_MINUTES = 60;
 /** The display has room for three digits of minutes. */
 export const MAX_EXTENDED_MINUTES_LEFT = 999;
 
-export const STOP_TIMER_MESSAGE = "Please stop the timer";
+/** The refusal shown when the settings are saved while the timer runs. */
+export const stopTimerMessage = () => t("Please stop the timer");
 export const AUTO_START_DELAY_MS = 1000;
 
 export type CounterAction =
@@ -184,7 +186,7 @@ export function createCounterOperations(deps: CounterDeps): CounterOperations {
     setIsRunning: (value) => dispatch({ type: "[Counter] - Set isRunning", payload: value }),
     skip() {
       if (get().isRunning) {
-        deps.messageBox.alert(STOP_TIMER_MESSAGE);
+        deps.messageBox.alert(stopTimerMessage());
         return;
       }
       ops.changeMode();

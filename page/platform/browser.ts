@@ -6,6 +6,7 @@ import { createBrowserHistory, createBrowserWallClock } from "./history";
 import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
+  HostLanguagePort,
   ClockPort,
   DocumentPort,
   FramesPort,
@@ -131,6 +132,16 @@ export function createBrowserFrames(): FramesPort {
   };
 }
 
+/** The bridge's `fokusariLanguage`; outside the program (a plain browser) choices go nowhere. */
+export function createBrowserHostLanguage(): HostLanguagePort {
+  return {
+    choose(choice) {
+      const host = (globalThis as { fokusariLanguage?: HostLanguagePort }).fokusariLanguage;
+      if (host && typeof host.choose === "function") host.choose(choice);
+    },
+  };
+}
+
 export function createBrowserPorts(): Ports {
   return {
     clock: createBrowserClock(),
@@ -145,5 +156,6 @@ export function createBrowserPorts(): Ports {
     wallClock: createBrowserWallClock(),
     history: createBrowserHistory(),
     remote: createBrowserRemoteControl(),
+    hostLanguage: createBrowserHostLanguage(),
   };
 }

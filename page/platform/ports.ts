@@ -175,6 +175,11 @@ export interface RemoteControlPort {
   report(state: TimerReport): void;
 }
 
+/** Tells the host the chosen language, for the web engine's next start; no answer. */
+export interface HostLanguagePort {
+  choose(choice: string): void;
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -188,4 +193,6 @@ export interface Ports {
   wallClock: WallClockPort;
   history: HistoryPort;
   remote: RemoteControlPort;
+  /** Absent where no host listens (tests, the build's pre-render). */
+  hostLanguage?: HostLanguagePort;
 }

@@ -446,7 +446,11 @@ export function freshDataHome(): string {
 function programEnv(
   env: Environment,
   dataHome: string,
-  { accessibility = false, home }: { accessibility?: boolean; home?: string } = {},
+  {
+    accessibility = false,
+    home,
+    extraEnv = {},
+  }: { accessibility?: boolean; home?: string; extraEnv?: Record<string, string> } = {},
 ): NodeJS.ProcessEnv {
   const result: NodeJS.ProcessEnv = {
     ...baseEnv(env),
@@ -454,6 +458,7 @@ function programEnv(
     XDG_DATA_HOME: dataHome,
     XDG_CACHE_HOME: path.join(dataHome, ".cache"),
     XDG_CONFIG_HOME: path.join(dataHome, ".config"),
+    ...extraEnv,
   };
   if (accessibility) delete result.NO_AT_BRIDGE;
   return result;
@@ -469,6 +474,8 @@ export interface LaunchOptions {
   accessibility?: boolean;
   // The program's home folder (the desktop's own when absent).
   home?: string;
+  // Set in the program's environment on top of the desktop's (LANG, for one).
+  extraEnv?: Record<string, string>;
 }
 
 export interface LaunchedApp {

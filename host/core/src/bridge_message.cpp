@@ -92,6 +92,15 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
             return std::unexpected("timer state dropped: " + decoded.error());
         return TimerStateReport { std::move(*decoded) };
     }
+    if (*kind == "language") {
+        auto choice = envelope.find("choice");
+        if (choice == envelope.end() || !choice->is_string())
+            return std::unexpected("language choice without `choice`");
+        auto parsed = parse_language_choice(choice->get<std::string>());
+        if (!parsed)
+            return std::unexpected("language choice dropped: not a language");
+        return LanguageChoiceReport { std::move(*parsed) };
+    }
     if (*kind == "invoke") {
         // Ids are drawn by the page as u32; floats, negatives and strings are refused so a
         // hostile id can never turn into anything but a plain decimal in the reply script.

@@ -45,6 +45,11 @@ std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::
             m_timer_state(report->state);
         return std::nullopt;
     }
+    if (const auto* report = std::get_if<LanguageChoiceReport>(&*message)) {
+        if (m_language_choice)
+            m_language_choice(report->choice);
+        return std::nullopt;
+    }
     return m_notifications.answer(std::get<ModuleCall>(*message));
 }
 

@@ -156,6 +156,13 @@
     configurable: false,
   });
 
+  // The user's language, kept by the host for the web engine's next start; unanswered.
+  defineProperty(window, "fokusariLanguage", {
+    value: freeze({ choose: (choice) => send({ cmd: "language", choice }) }),
+    writable: false,
+    configurable: false,
+  });
+
   // Returns at once: the host shows the text in its own modal message box.
   defineProperty(window, "alert", {
     value: function alert(message) {

@@ -93,7 +93,7 @@ export function CornerMenu() {
         ref={button}
         type="button"
         class="corner-menu__button"
-        aria-label="More"
+        aria-label={t("More")}
         aria-haspopup="menu"
         aria-expanded={menuOpen}
         aria-controls={menuOpen ? MENU_ID : undefined}
@@ -109,7 +109,7 @@ export function CornerMenu() {
           id={MENU_ID}
           class="corner-menu__list"
           role="menu"
-          aria-label="More"
+          aria-label={t("More")}
           tabIndex={-1}
           onKeyDown={onMenuKeyDown}
         >

@@ -1,5 +1,6 @@
 import { useHydrated } from "../widgets/hydrated";
 import "./frame.css";
+import { t } from "../../runtime/messages";
 
 /**
  * Covers the first screen while the page settles. The served document already shows
@@ -24,5 +25,5 @@ export function LoadingOverlay({ loading }: { loading: boolean }) {
 
 /** Three dots that grow into bars one after another, then shrink back. */
 export function BarLoader() {
-  return <div class="bar-loader" role="progressbar" aria-label="Loading" />;
+  return <div class="bar-loader" role="progressbar" aria-label={t("Loading")} />;
 }

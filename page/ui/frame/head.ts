@@ -1,8 +1,10 @@
 // The document head the page keeps: description, viewport and icons. The served
 // document already carries them; this fills in whatever is missing and changes nothing
 // that is already right.
+import { t } from "../../runtime/messages";
 
-export const DESCRIPTION = "Pomodoro app for study";
+/** The meta description, in the chosen language. */
+export const description = () => t("Pomodoro app for study");
 const VIEWPORT = "width=device-width, initial-scale=1";
 const ICON_SIZES = [196, 128, 96, 32] as const;
 
@@ -17,7 +19,7 @@ export function ensureHeadElements(doc: Document): void {
     }
     if (element.content !== content) element.content = content;
   };
-  meta("description", DESCRIPTION);
+  meta("description", description());
   meta("viewport", VIEWPORT);
   for (const size of ICON_SIZES) {
     const href = `/favicon-focus-${size}x${size}.png`;

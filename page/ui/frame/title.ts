@@ -1,4 +1,5 @@
 import type { Snapshot } from "../../app-types";
+import { t } from "../../runtime/messages";
 
 export const LOADING_TITLE = "Fokusari";
 
@@ -8,7 +9,7 @@ export function liveTitle({ counter, tasks }: Snapshot): string {
     tasks.selectedTask.id !== ""
       ? tasks.selectedTask.name
       : counter.mode === "Pomodoro"
-        ? "Time to focus!"
-        : "Time for a break!";
+        ? t("Time to focus!")
+        : t("Time for a break!");
   return `${counter.formattedTime} | ${message}`;
 }

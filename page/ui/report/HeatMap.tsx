@@ -1,10 +1,11 @@
 import type { HeatMapDay } from "../../history/report";
 import { dayText, minutesText } from "./format";
+import { t, tn } from "../../runtime/messages";
 
 const CELL = 14;
 const GAP = 3;
 const LABEL_WIDTH = 28;
-const WEEKDAYS = ["Mon", "", "Wed", "", "Fri", "", ""];
+const weekdays = () => [t("Mon"), "", t("Wed"), "", t("Fri"), "", ""];
 
 /** Opacity steps of the mode's colour by focus time: none, < 25 min, < 1 h, < 2 h, more. */
 export function heatLevel(seconds: number): number {
@@ -27,10 +28,19 @@ export function HeatMap({ weeks, today }: { weeks: HeatMapDay[][]; today: number
     (top, day) => (top === null || (day.focusSeconds ?? 0) > (top.focusSeconds ?? 0) ? day : top),
     null,
   );
-  const summary =
-    `Focus by day over the last 12 weeks: ${minutesText(total)} on ${active.length} ` +
-    `${active.length === 1 ? "day" : "days"}` +
-    (best ? `; most on ${dayText(best.day)}, ${minutesText(best.focusSeconds ?? 0)}.` : ".");
+  const summary = best
+    ? tn(
+        active.length,
+        "Focus by day over the last 12 weeks: {total} on {n} day; most on {day}, {most}.",
+        "Focus by day over the last 12 weeks: {total} on {n} days; most on {day}, {most}.",
+        { total: minutesText(total), day: dayText(best.day), most: minutesText(best.focusSeconds ?? 0) },
+      )
+    : tn(
+        active.length,
+        "Focus by day over the last 12 weeks: {total} on {n} day.",
+        "Focus by day over the last 12 weeks: {total} on {n} days.",
+        { total: minutesText(total) },
+      );
   const width = LABEL_WIDTH + weeks.length * (CELL + GAP);
   const height = 7 * (CELL + GAP);
 
@@ -44,7 +54,7 @@ export function HeatMap({ weeks, today }: { weeks: HeatMapDay[][]; today: number
         aria-label={summary}
         data-testid="heat-map"
       >
-        {WEEKDAYS.map((label, row) =>
+        {weekdays().map((label, row) =>
           label ? (
             <text key={label} x={0} y={row * (CELL + GAP) + CELL - 3} class="report-heatmap__label">
               {label}
@@ -66,7 +76,9 @@ export function HeatMap({ weeks, today }: { weeks: HeatMapDay[][]; today: number
                 }`}
                 data-day={day.day}
               >
-                <title>{`${dayText(day.day)}: ${minutesText(day.focusSeconds)}`}</title>
+                <title>
+                  {t("{day}: {minutes}", { day: dayText(day.day), minutes: minutesText(day.focusSeconds) })}
+                </title>
               </rect>
             ),
           ),

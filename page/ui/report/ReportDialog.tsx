@@ -7,6 +7,7 @@ import { TitledDialog } from "../widgets/TitledDialog";
 import { HeatMap } from "./HeatMap";
 import { minutesText } from "./format";
 import "./report.css";
+import { t, tn } from "../../runtime/messages";
 
 export interface ReportDialogProps {
   open: boolean;
@@ -21,7 +22,7 @@ export function ReportDialog({ open, onClose }: ReportDialogProps) {
   return (
     <TitledDialog
       id="reportModal"
-      title="Focus report"
+      title={t("Focus report")}
       open={open}
       onRequestClose={onClose}
       panelClass="report-panel"
@@ -69,27 +70,32 @@ function ReportContent() {
     app.ports.history.exportCsv().then(
       ({ saved }) => {
         setExporting(false);
-        setExportStatus(saved === null ? null : { text: `Saved to ${saved}`, failed: false });
+        setExportStatus(
+          saved === null ? null : { text: t("Saved to {path}", { path: saved }), failed: false },
+        );
       },
       (error: unknown) => {
         setExporting(false);
-        setExportStatus({ text: `The export failed: ${reasonOf(error)}. Nothing was lost.`, failed: true });
+        setExportStatus({
+          text: t("The export failed: {reason}. Nothing was lost.", { reason: reasonOf(error) }),
+          failed: true,
+        });
       },
     );
   };
 
   return (
     <div class="report-content" aria-busy={loading.state === "loading"}>
-      {loading.state === "loading" && <p class="report-status">Reading the history…</p>}
+      {loading.state === "loading" && <p class="report-status">{t("Reading the history…")}</p>}
       {loading.state === "failed" && (
         <p class="report-status report-status--failed" role="alert">
-          The history could not be read: {loading.reason}
+          {t("The history could not be read: {reason}", { reason: loading.reason })}
         </p>
       )}
       {loading.state === "ready" && <ReportBody loaded={loading.loaded} />}
       <div class="report-export">
         <button type="button" class="report-export__button" onClick={exportCsv} aria-disabled={exporting}>
-          Export CSV
+          {t("Export CSV")}
         </button>
         <p
           class={exportStatus?.failed ? "report-status report-status--failed" : "report-status"}
@@ -119,20 +125,20 @@ function ReportBody({ loaded }: { loaded: Shown }) {
       )}
       {refusals.map((reason, index) => (
         <p key={index} class="report-notice" role="alert">
-          A period could not be kept in the history: {reason}
+          {t("A period could not be kept in the history: {reason}", { reason })}
         </p>
       ))}
       <div class="report-summaries">
-        <Summary id="report-today" title="Today" totals={report.today} />
-        <Summary id="report-week" title="This week" totals={report.week} />
+        <Summary id="report-today" title={t("Today")} totals={report.today} />
+        <Summary id="report-week" title={t("This week")} totals={report.week} />
       </div>
       <section class="report-section" aria-labelledby="report-heatmap-title">
         <h3 class="report-heading" id="report-heatmap-title">
-          Last 12 weeks
+          {t("Last 12 weeks")}
         </h3>
         <HeatMap weeks={report.heatMap} today={report.todayDay} />
         <p class="report-streak" id="report-streak">
-          Streak: <strong>{report.streak}</strong> {report.streak === 1 ? "day" : "days"}
+          <StreakLine days={report.streak} />
         </p>
       </section>
     </>
@@ -147,29 +153,29 @@ function Summary({ id, title, totals }: { id: string; title: string; totals: Tot
       </h3>
       <dl class="report-figures">
         <div>
-          <dt>Focus</dt>
+          <dt>{t("Focus")}</dt>
           <dd data-figure="focus-minutes">{minutesText(totals.focusSeconds)}</dd>
         </div>
         <div>
-          <dt>Finished pomodoros</dt>
+          <dt>{t("Finished pomodoros")}</dt>
           <dd data-figure="finished">{totals.finishedFocus}</dd>
         </div>
       </dl>
       {totals.tasks.length > 0 ? (
         <table class="report-tasks">
-          <caption class="visually-hidden">{title}: focus by task</caption>
+          <caption class="visually-hidden">{t("{title}: focus by task", { title })}</caption>
           <thead>
             <tr>
-              <th scope="col">Task</th>
-              <th scope="col">Focus</th>
-              <th scope="col">Done</th>
+              <th scope="col">{t("Task")}</th>
+              <th scope="col">{t("Focus")}</th>
+              <th scope="col">{t("Done")}</th>
             </tr>
           </thead>
           <tbody>
             {totals.tasks.map((task) => (
               <tr key={task.taskId}>
                 <th scope="row" class={task.taskId === "" ? "report-tasks__none" : undefined}>
-                  {task.taskId === "" ? "No task" : task.name}
+                  {task.taskId === "" ? t("No task") : task.name}
                 </th>
                 <td>{minutesText(task.focusSeconds)}</td>
                 <td>{task.finishedFocus}</td>
@@ -178,7 +184,7 @@ function Summary({ id, title, totals }: { id: string; title: string; totals: Tot
           </tbody>
         </table>
       ) : (
-        <p class="report-empty">No focus time yet.</p>
+        <p class="report-empty">{t("No focus time yet.")}</p>
       )}
     </section>
   );
@@ -186,4 +192,17 @@ function Summary({ id, title, totals }: { id: string; title: string; totals: Tot
 
 function reasonOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
+}
+
+/** "Streak: 3 days", the count in bold wherever the language puts it. */
+function StreakLine({ days }: { days: number }) {
+  const marker = "\u0000";
+  const [before, after = ""] = tn(days, "Streak: {n} day", "Streak: {n} days", { n: marker }).split(marker);
+  return (
+    <>
+      {before}
+      <strong>{days}</strong>
+      {after}
+    </>
+  );
 }

@@ -8,6 +8,8 @@ import { Switch } from "../widgets/Switch";
 import { TitledDialog } from "../widgets/TitledDialog";
 import { checkForm, formFromCounter, isFieldValid, type NumberFieldName, type SettingsForm } from "./form";
 import "./settings.css";
+import { t } from "../../runtime/messages";
+import { modeName } from "../mode-name";
 
 export interface SettingsDialogProps {
   open: boolean;
@@ -15,7 +17,6 @@ export interface SettingsDialogProps {
 }
 
 // The dialog shows no message text: a refused field says its range as its description.
-const RANGE_HINT = `Enter a whole number from ${MIN_SETTING} to ${MAX_SETTING}.`;
 const fieldId = (name: string) => `settings-${name.replace(/\s+/g, "")}`;
 
 /**
@@ -30,7 +31,7 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
   return (
     <TitledDialog
       id="settingsModal"
-      title="Settings"
+      title={t("Settings")}
       open={open}
       onRequestClose={() => submitRef.current()}
       panelClass="settings-panel"
@@ -109,7 +110,7 @@ function SettingsContent(props: ContentProps) {
       invalid={invalid.has(name)}
       min={MIN_SETTING}
       max={MAX_SETTING}
-      invalidHint={RANGE_HINT}
+      invalidHint={t("Enter a whole number from {min} to {max}.", { min: MIN_SETTING, max: MAX_SETTING })}
       onChange={(text) => setText(name, text)}
       inputRef={(element) => {
         inputs.current[name] = element;
@@ -127,16 +128,16 @@ function SettingsContent(props: ContentProps) {
     >
       <h2 class="settings-heading">
         <Icon name="AccessTimeFilled" size={24} />
-        <span>Timer</span>
+        <span>{t("Timer")}</span>
       </h2>
       <p class="settings-subheading" id="settings-minutes">
-        Time (minutes)
+        {t("Time (minutes)")}
       </p>
       <div class="settings-times" role="group" aria-labelledby="settings-minutes">
         {(["Pomodoro", "Short Break", "Long Break"] as const).map((name) => (
           <div class="settings-time" key={name}>
             <label class="settings-time__label" for={fieldId(name)}>
-              {name}
+              {modeName(name)}
             </label>
             {numberField(name, "time")}
           </div>
@@ -144,7 +145,7 @@ function SettingsContent(props: ContentProps) {
       </div>
       <div class="settings-row">
         <label class="settings-row__label" for={fieldId("autoStartPomodoros")}>
-          Auto Start Pomodoros
+          {t("Auto Start Pomodoros")}
         </label>
         <Switch
           id={fieldId("autoStartPomodoros")}
@@ -155,7 +156,7 @@ function SettingsContent(props: ContentProps) {
       </div>
       <div class="settings-row">
         <label class="settings-row__label" for={fieldId("autoStartBreaks")}>
-          Auto Start Breaks
+          {t("Auto Start Breaks")}
         </label>
         <Switch
           id={fieldId("autoStartBreaks")}
@@ -166,7 +167,7 @@ function SettingsContent(props: ContentProps) {
       </div>
       <div class="settings-row">
         <label class="settings-row__label" for={fieldId("LongBreakInterval")}>
-          Long Break interval
+          {t("Long Break interval")}
         </label>
         {numberField("LongBreakInterval", "interval")}
       </div>

@@ -5,6 +5,7 @@ import { useApp } from "../hooks";
 import { blurWithin } from "./focus";
 import { estimateToSave } from "./estimate";
 import { TaskCard, refuseLongName } from "./TaskCard";
+import { t } from "../../runtime/messages";
 
 export interface EditTaskCardProps {
   /** The task as the store holds it now (credits may arrive while editing). */
@@ -59,7 +60,7 @@ export function EditTaskCard({ task, closeEditTask }: EditTaskCardProps) {
           class="task-card__button task-card__button--plain"
           onClick={() => app.tasks.onDeleteTask(task.id)}
         >
-          Delete
+          {t("Delete")}
         </button>
       }
     />

@@ -14,6 +14,7 @@ import {
   stepText,
 } from "./estimate";
 import "./EstPomodorosField.css";
+import { t } from "../../runtime/messages";
 
 /** A stepper press must not take the focus away from the field (that would rewrite it). */
 const keepFocus = (event: MouseEvent) => event.preventDefault();
@@ -136,7 +137,7 @@ export function EstPomodorosField({
   return (
     <div class="est-field">
       <label class="est-field__label" for={id}>
-        Est Pomodoros
+        {t("Est Pomodoros")}
       </label>
       <div class="est-field__box">
         <input
@@ -164,7 +165,7 @@ export function EstPomodorosField({
             type="button"
             class="est-field__stepper"
             tabIndex={-1}
-            aria-label="Increase estimate"
+            aria-label={t("Increase estimate")}
             disabled={atMax}
             onMouseDown={keepFocus}
             onPointerDown={(event) => startStepping(event, 1)}
@@ -180,7 +181,7 @@ export function EstPomodorosField({
             type="button"
             class="est-field__stepper"
             tabIndex={-1}
-            aria-label="Decrease estimate"
+            aria-label={t("Decrease estimate")}
             disabled={atMin}
             onMouseDown={keepFocus}
             onPointerDown={(event) => startStepping(event, -1)}

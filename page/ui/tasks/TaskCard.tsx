@@ -4,6 +4,7 @@ import { useId } from "preact/hooks";
 import { MAX_TASK_NAME_BYTES, isTaskNameTooLong, utf8Length } from "../../tasks/task-name";
 import { EstPomodorosField } from "./EstPomodorosField";
 import "./TaskCards.css";
+import { numberText, t } from "../../runtime/messages";
 
 /** What the add card and the edit card share: name, estimate, Cancel and Save. */
 export interface TaskCardProps {
@@ -24,11 +25,12 @@ export interface TaskCardProps {
   bodyKey?: number;
 }
 
-const grouped = (n: number) => n.toLocaleString("en-US");
-
 /** Why the name cannot be saved, with how far over it is. */
 export function tooLongMessage(name: string): string {
-  return `This name is too long to keep: ${grouped(utf8Length(name))} bytes of text, and names are limited to ${grouped(MAX_TASK_NAME_BYTES)}.`;
+  return t("This name is too long to keep: {size} bytes of text, and names are limited to {limit}.", {
+    size: numberText(utf8Length(name)),
+    limit: numberText(MAX_TASK_NAME_BYTES),
+  });
 }
 
 /**
@@ -58,7 +60,7 @@ export function TaskCard(props: TaskCardProps) {
       ref={props.cardRef}
       class={add ? "task-card task-card--add animate__bounceIn" : "task-card task-card--edit"}
       role="group"
-      aria-label={add ? "Add task" : "Edit task"}
+      aria-label={add ? t("Add task") : t("Edit task")}
       onKeyDown={onKeyDown}
     >
       <div class="task-card__body" key={props.bodyKey}>
@@ -74,7 +76,7 @@ export function TaskCard(props: TaskCardProps) {
           ref={props.nameRef}
           class={add ? "task-card__name" : "task-card__name task-card__name--edit"}
           type="text"
-          aria-label="Task name"
+          aria-label={t("Task name")}
           aria-invalid={tooLong ? "true" : undefined}
           aria-describedby={tooLong ? messageId : undefined}
           autoComplete="off"
@@ -96,10 +98,10 @@ export function TaskCard(props: TaskCardProps) {
         {props.start !== undefined && <div class="task-card__start">{props.start}</div>}
         <div class="task-card__actions">
           <button type="button" class="task-card__button task-card__button--plain" onClick={props.onCancel}>
-            Cancel
+            {t("Cancel")}
           </button>
           <button type="button" class="task-card__button task-card__button--save" onClick={props.onSave}>
-            Save
+            {t("Save")}
           </button>
         </div>
       </div>

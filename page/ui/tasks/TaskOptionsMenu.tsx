@@ -6,6 +6,7 @@ import { useApp } from "../hooks";
 import { Icon } from "../icons";
 import { moveInMenu } from "../widgets/menu-keys";
 import "./TaskOptionsMenu.css";
+import { t } from "../../runtime/messages";
 
 /** How long the closing shrink runs before the menu is hidden (matches the CSS). */
 export const MENU_CLOSE_MS = 100;
@@ -104,7 +105,7 @@ export function TaskOptionsMenu() {
         ref={buttonRef}
         type="button"
         class="task-options__button"
-        aria-label="Task options"
+        aria-label={t("Task options")}
         aria-expanded={state === "open"}
         aria-controls={state === "closed" ? undefined : menuId}
         // From the keyboard (Enter, Space) or a screen reader's press, a click has no
@@ -120,7 +121,7 @@ export function TaskOptionsMenu() {
           id={menuId}
           class={`task-options__menu task-options__menu--${state}`}
           role="menu"
-          aria-label="Task options"
+          aria-label={t("Task options")}
           tabIndex={-1}
           onKeyDown={onMenuKeyDown}
         >
@@ -132,7 +133,7 @@ export function TaskOptionsMenu() {
             onClick={() => choose(() => app.tasks.clearFinishedTasks())}
           >
             <Icon name="Trash" size={18} />
-            <span>Clear finished tasks</span>
+            <span>{t("Clear finished tasks")}</span>
           </button>
           <button
             type="button"
@@ -142,7 +143,7 @@ export function TaskOptionsMenu() {
             onClick={() => choose(() => app.tasks.clearAllTasks())}
           >
             <Icon name="Trash" size={18} />
-            <span>Clear all tasks</span>
+            <span>{t("Clear all tasks")}</span>
           </button>
         </div>
       )}

@@ -8,16 +8,18 @@ import { replacedText } from "../widgets/replaced-text";
 import { SpokenAs } from "../widgets/SpokenAs";
 import { EditTaskCard } from "./EditTaskCard";
 import "./TaskRow.css";
+import { t, tn } from "../../runtime/messages";
 
 /** A task's name for assistive technology, which would skip an empty one. */
 function spokenName(task: Task): string {
-  return task.name === "" ? "unnamed task" : task.name;
+  return task.name === "" ? t("unnamed task") : task.name;
 }
 
 /** The pomodoros done out of those planned, as words. */
 export function pomodoroCountText(task: Task): string {
-  const unit = task.estimatedPomodoros === 1 ? "pomodoro" : "pomodoros";
-  return `${task.pomodoroCount} of ${task.estimatedPomodoros} ${unit}`;
+  return tn(task.estimatedPomodoros, "{done} of {n} pomodoro", "{done} of {n} pomodoros", {
+    done: task.pomodoroCount,
+  });
 }
 
 /**
@@ -25,11 +27,11 @@ export function pomodoroCountText(task: Task): string {
  * (the red border says it to the eye) and its count.
  */
 export function taskRowLabel(task: Task, isCurrent: boolean): string {
-  const parts = [spokenName(task)];
-  if (isCurrent) parts.push("current task");
-  if (task.isCompleted) parts.push("completed");
-  parts.push(pomodoroCountText(task));
-  return parts.join(", ");
+  const values = { name: spokenName(task), count: pomodoroCountText(task) };
+  if (isCurrent && task.isCompleted) return t("{name}, current task, completed, {count}", values);
+  if (isCurrent) return t("{name}, current task, {count}", values);
+  if (task.isCompleted) return t("{name}, completed, {count}", values);
+  return t("{name}, {count}", values);
 }
 
 export interface TaskRowProps {
@@ -102,7 +104,7 @@ export const TaskRow = memo(function TaskRow({
           class="task-row__toggle"
           role="checkbox"
           aria-checked={task.isCompleted}
-          aria-label={`Completed: ${label}`}
+          aria-label={t("Completed: {task}", { task: label })}
           onClick={() => app.tasks.updateTask({ ...task, isCompleted: !task.isCompleted })}
         >
           <Icon name="CheckCircle" size={32} weight={task.isCompleted ? "fill" : "regular"} />
@@ -127,7 +129,7 @@ export const TaskRow = memo(function TaskRow({
           ref={editButton}
           type="button"
           class="task-row__edit"
-          aria-label={`Edit ${label}`}
+          aria-label={t("Edit {task}", { task: label })}
           onClick={() => setEditing(task.id, true)}
         >
           <Icon name="DotsThreeOutlineVertical" size={24} weight="fill" color="#000000" />

@@ -9,6 +9,7 @@ import { TaskRow } from "./TaskRow";
 import { TasksSummary } from "./TasksSummary";
 import { useRowWindow } from "./use-row-window";
 import "./TasksPanel.css";
+import { t } from "../../runtime/messages";
 
 /** The task list with its header, the add card and the summary line. */
 export function TasksPanel() {
@@ -58,14 +59,14 @@ export function TasksPanel() {
     <section class="tasks-panel" aria-labelledby="tasks-panel-title">
       <div class="tasks-panel__header">
         <h2 id="tasks-panel-title" class="tasks-panel__title">
-          Tasks
+          {t("Tasks")}
         </h2>
         <div class="tasks-panel__tools">
           <button
             ref={addButton}
             type="button"
             class="tasks-panel__add"
-            aria-label="Add Task"
+            aria-label={t("Add Task")}
             aria-expanded={isCardOpen}
             onClick={() => app.tasks.toggleCard()}
           >
@@ -81,7 +82,7 @@ export function TasksPanel() {
               weight="fill"
               class="tasks-panel__add-icon tasks-panel__add-icon--wide"
             />
-            <span class="tasks-panel__add-label">Add Task</span>
+            <span class="tasks-panel__add-label">{t("Add Task")}</span>
           </button>
           <TaskOptionsMenu />
         </div>
@@ -111,7 +112,7 @@ export function TasksPanel() {
       </div>
       {tasks.length === 0 && !isCardOpen && (
         <div class="tasks-panel__empty" role="alert">
-          <p>Tasks will be shown here</p>
+          <p>{t("Tasks will be shown here")}</p>
         </div>
       )}
       {isCardOpen && <AddTaskCard returnFocusTo={addButton} />}

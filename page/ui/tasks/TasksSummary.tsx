@@ -4,6 +4,7 @@ import { SpokenAs } from "../widgets/SpokenAs";
 import { useWallMinute } from "../widgets/wall-minute";
 import { finishTime } from "./finish-time";
 import "./TasksSummary.css";
+import { t } from "../../runtime/messages";
 
 const MINUTE_MS = 60_000;
 
@@ -28,13 +29,13 @@ export function TasksSummary() {
     <div class="tasks-summary">
       {/* The spans would run together when read ("2Finish At:"): one sentence takes their place. */}
       <SpokenAs sentence={summaryText(count, total, finish)}>
-        <span class="tasks-summary__label">Pomos:</span>
+        <span class="tasks-summary__label">{t("Pomos:")}</span>
         <span class="tasks-summary__value tasks-summary__count">{replacedText(` ${count} `)}</span>
         <span class="tasks-summary__slash">/</span>
         <span class="tasks-summary__value tasks-summary__total">{replacedText(` ${total}`)}</span>
         {/* A copy keeps the words apart; the gap itself is the label's margin. */}
         <span class="tasks-summary__gap"> </span>
-        <span class="tasks-summary__label tasks-summary__label--finish">Finish At:</span>
+        <span class="tasks-summary__label tasks-summary__label--finish">{t("Finish At:")}</span>
         <span class="tasks-summary__value tasks-summary__finish">{replacedText(` ${finish}`)}</span>
       </SpokenAs>
     </div>
@@ -43,5 +44,5 @@ export function TasksSummary() {
 
 /** The summary as a screen reader says it. */
 export function summaryText(count: number, total: number, finish: string): string {
-  return `Pomodoro ${count} of ${total} planned, finish at ${finish}`;
+  return t("Pomodoro {count} of {total} planned, finish at {finish}", { count, total, finish });
 }

@@ -4,6 +4,7 @@ import { useState } from "preact/hooks";
 import { useApp } from "../hooks";
 import { Icon, type IconName } from "../icons";
 import { SettingsDialog } from "../settings/SettingsDialog";
+import { t } from "../../runtime/messages";
 
 /** Menu, play and skip; they wrap onto further lines in a narrow window. */
 export function ControlRow({ isRunning }: { isRunning: boolean }) {
@@ -45,7 +46,7 @@ function Tile(props: { icon: IconName; label: string; onClick(): void; children?
 function MenuControl() {
   const [open, setOpen] = useState(false);
   return (
-    <Tile icon="DotsThreeOutline" label="Menu" onClick={() => setOpen(true)}>
+    <Tile icon="DotsThreeOutline" label={t("Menu")} onClick={() => setOpen(true)}>
       {/* Outside the tile's click target: nothing in the dialog may reopen it. */}
       <SettingsDialog open={open} onClose={() => setOpen(false)} />
     </Tile>
@@ -54,7 +55,7 @@ function MenuControl() {
 
 function SkipControl() {
   const app = useApp();
-  return <Tile icon="FastForward" label="Skip" onClick={() => app.counter.skip()} />;
+  return <Tile icon="FastForward" label={t("Skip")} onClick={() => app.counter.skip()} />;
 }
 
 function PlayButton({ isRunning }: { isRunning: boolean }) {
@@ -63,7 +64,7 @@ function PlayButton({ isRunning }: { isRunning: boolean }) {
     <button
       type="button"
       class="play-button"
-      aria-label={isRunning ? "Pause timer" : "Start timer"}
+      aria-label={isRunning ? t("Pause timer") : t("Start timer")}
       onClick={() => app.counter.toggleRun()}
     >
       <Icon name={isRunning ? "Pause" : "Play"} size={32} weight="fill" />

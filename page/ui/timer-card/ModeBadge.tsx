@@ -4,6 +4,7 @@ import type { Mode } from "../../engine/counter-types";
 import { useApp } from "../hooks";
 import { Icon } from "../icons";
 import { BadgeTransition } from "./badge-transition";
+import { modeName } from "../mode-name";
 
 /**
  * The pill that names the period. On a change of mode the old badge rises and fades
@@ -62,7 +63,7 @@ export function ModeBadge({ mode }: { mode: Mode }) {
             <span class="mode-badge-icon">
               <Icon name={look.mode === "Pomodoro" ? "Brain" : "Coffee"} size={24} />
             </span>
-            <span class="mode-badge-label">{look.mode}</span>
+            <span class="mode-badge-label">{modeName(look.mode)}</span>
           </div>
         </div>
       ))}

@@ -1,4 +1,6 @@
 import type { Mode, Timers } from "../../engine/counter-types";
+import { t } from "../../runtime/messages";
+import { modeName } from "../mode-name";
 
 /**
  * Share of the period gone, in percent, over its planned length plus the minutes it was
@@ -31,7 +33,7 @@ export function ProgressBar(props: {
       <div
         class="progress-track"
         role="progressbar"
-        aria-label={`${props.mode} progress`}
+        aria-label={t("{mode} progress", { mode: modeName(props.mode) })}
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={Math.floor(width)}

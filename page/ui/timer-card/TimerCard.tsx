@@ -7,6 +7,7 @@ import { ProgressBar } from "./ProgressBar";
 import { listenForSpace } from "./space-key";
 import { TimeDisplay } from "./TimeDisplay";
 import "./timer-card.css";
+import { t } from "../../runtime/messages";
 
 /**
  * The card at the centre of the page. A tick redraws only the bar and the time, each
@@ -20,7 +21,7 @@ export function TimerCard() {
     isRunning: counter.isRunning,
   }));
   return (
-    <article class="timer-card" aria-label="Timer">
+    <article class="timer-card" aria-label={t("Timer")}>
       <CardProgress />
       <ModeBadge mode={mode} />
       <CardTime />

@@ -3,6 +3,7 @@ import { useRef } from "preact/hooks";
 
 import { Modal } from "./Modal";
 import "./widgets.css";
+import { t } from "../../runtime/messages";
 
 export interface TitledDialogProps {
   /** The dialog's id; its header's and box's ids are made from it. */
@@ -41,7 +42,7 @@ export function TitledDialog(props: TitledDialogProps) {
         ref={closeButton}
         type="button"
         class="titled-dialog__close"
-        aria-label="Close"
+        aria-label={t("Close")}
         onClick={() => props.onRequestClose()}
       >
         <svg viewBox="0 0 24 24" width="0.75rem" height="0.75rem" aria-hidden="true" focusable="false">

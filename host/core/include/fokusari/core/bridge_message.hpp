@@ -6,6 +6,7 @@
 // acted on, and nothing of it is ever echoed back into script unserialised.
 
 #include "fokusari/core/history_message.hpp"
+#include "fokusari/core/language_choice.hpp"
 #include "fokusari/core/notification_button.hpp"
 #include "fokusari/core/timer_control.hpp"
 
@@ -71,8 +72,13 @@ struct TimerStateReport {
     TimerState state;
 };
 
-using BridgeMessage
-    = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall, TimerStateReport>;
+// The language the user chose in the page, checked by `parse_language_choice`; never answered.
+struct LanguageChoiceReport {
+    std::string choice;
+};
+
+using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall,
+    TimerStateReport, LanguageChoiceReport>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.

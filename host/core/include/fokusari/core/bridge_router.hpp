@@ -55,6 +55,12 @@ public:
         m_timer_state = std::move(receiver);
     }
 
+    // Where the page's language choice goes; dropped until set.
+    void on_language_choice(std::function<void(const std::string&)> receiver)
+    {
+        m_language_choice = std::move(receiver);
+    }
+
 private:
     void route_history(const HistoryModuleCall& call);
 
@@ -62,6 +68,7 @@ private:
     NotificationModule m_notifications;
     std::optional<HistoryRoute> m_history;
     std::function<void(const TimerState&)> m_timer_state;
+    std::function<void(const std::string&)> m_language_choice;
 };
 
 } // namespace fokusari::core
