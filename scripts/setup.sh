@@ -18,6 +18,8 @@ packages=(
   weston at-spi2-core libatk-bridge2.0-0 python3-pyatspi
   # validators of the desktop entry and the AppStream metadata
   desktop-file-utils appstream
+  # the panel item (loaded at run time when present; the program runs without it)
+  libayatana-appindicator3-1
   # formatting check of the C++ sources
   clang-format
   # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected

@@ -27,6 +27,31 @@ describe("control from outside the window", () => {
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false, minutes: 5 });
   });
 
+  it("skips a break that started by itself without a message box, and never a focus period", () => {
+    const { ports, app } = started();
+    app.counter.setAutoStartBreaks(true);
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: false });
+    ports.remote.send({ action: "toggle" });
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: true, minutes: 25 });
+    // The focus period runs out and its break starts by itself a second later.
+    ports.clock.advance(25 * 60_000 + 2_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: true });
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Pomodoro",
+      isRunning: false,
+      minutes: 25,
+      seconds: 0,
+      pomodoroCount: 2,
+    });
+    // Nothing keeps counting after it: the focus period waits.
+    ports.clock.advance(10_000);
+    expect(app.counter.get()).toMatchObject({ isRunning: false, minutes: 25, seconds: 0 });
+    expect(ports.messageBox.texts).toEqual([]);
+  });
+
   it("extends the time left while running and while paused; out of range changes nothing", () => {
     const { ports, app } = started();
     ports.remote.send({ action: "toggle" });

@@ -46,6 +46,15 @@ export function installRemoteControl(
         case "extend":
           counter.extendPeriod(command.minutes);
           break;
+        case "skip-break": {
+          // A break that started by itself is paused and left in one step, so no tick
+          // or message box comes between; a focus period is never skipped this way.
+          const now = counter.get();
+          if (now.mode === "Pomodoro") break;
+          if (now.isRunning) counter.setIsRunning(false);
+          counter.changeMode();
+          break;
+        }
       }
     });
 

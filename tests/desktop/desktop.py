@@ -14,7 +14,7 @@ optionally a window manager. One implementation for every caller:
   "error: <why>" on one line each:
       notifications start | notifications start never-answer | notifications start actions |
       notifications stop
-      window-manager start | accessibility start
+      window-manager start | accessibility start | panel start | panel stop
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
 - A shell script wraps a command in one:
@@ -169,6 +169,8 @@ class Desktop:
         self.notification_server = None
         self.window_manager = None
         self.accessibility_bus = None
+        self.panel = None
+        self.panel_file = os.path.join(self.root, "panel.jsonl")
         server = DISPLAY_SERVERS[display]
         self.display_server = server(screen) if screen else server()
         try:
@@ -252,6 +254,21 @@ class Desktop:
         if first_line(self.notification_server, "the notification server") != "ready":
             raise RuntimeError("the notification server did not get its name")
 
+    def start_panel(self):
+        """A stand-in panel that takes status items (status_notifier_watcher.py); the
+        registrations go to panelFile as JSON lines."""
+        if self.panel:
+            raise RuntimeError("the panel is already running")
+        command = [PYTHON, os.path.join(HERE, "status_notifier_watcher.py"), self.panel_file]
+        self.panel = self.start_helper(command)
+        if first_line(self.panel, "the panel") != "ready":
+            raise RuntimeError("the panel did not get its name")
+
+    def stop_panel(self):
+        if self.panel:
+            self._stop_helper(self.panel)
+            self.panel = None
+
     def stop_notifications(self):
         if self.notification_server:
             self._stop_helper(self.notification_server)
@@ -332,6 +349,7 @@ class Desktop:
             "bus": self.bus,
             "runtimeDir": self.runtime_dir,
             "notificationsFile": self.notifications_file,
+            "panelFile": self.panel_file,
             "root": self.root,
             "env": self.env(),
         }
@@ -340,7 +358,7 @@ class Desktop:
         for helper in reversed(self.helpers):
             stop_group(helper, 3)
         self.helpers = []
-        self.notification_server = self.window_manager = self.accessibility_bus = None
+        self.notification_server = self.window_manager = self.accessibility_bus = self.panel = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -353,6 +371,8 @@ def _serve(desktop):
         "notifications stop": desktop.stop_notifications,
         "window-manager start": desktop.start_window_manager,
         "accessibility start": desktop.start_accessibility,
+        "panel start": desktop.start_panel,
+        "panel stop": desktop.stop_panel,
     }
     for line in sys.stdin:
         command = line.strip()

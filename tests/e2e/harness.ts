@@ -229,6 +229,8 @@ export interface Environment {
   display: string;
   busAddress: string;
   notificationsFile: string;
+  // Where the stand-in panel records the status items that register with it.
+  panelFile: string;
   runtimeDir: string;
   // What a program on this desktop needs: display, bus, runtime folder.
   env: Record<string, string>;
@@ -260,6 +262,7 @@ async function startEnvironment(): Promise<Environment> {
     bus: string;
     runtimeDir: string;
     notificationsFile: string;
+    panelFile: string;
     root: string;
     env: Record<string, string>;
   };
@@ -268,6 +271,7 @@ async function startEnvironment(): Promise<Environment> {
     display: ready.display,
     busAddress: ready.bus,
     notificationsFile: ready.notificationsFile,
+    panelFile: ready.panelFile,
     runtimeDir: ready.runtimeDir,
     env: ready.env,
   };
@@ -313,6 +317,25 @@ export async function startNotificationServer({ neverAnswer = false, actions = f
 // For tests of a desktop without a notification server.
 export async function stopNotificationServer(): Promise<void> {
   await desktopCommand("notifications stop");
+}
+
+// A stand-in panel (org.kde.StatusNotifierWatcher) for programs started afterwards.
+export async function startPanel(): Promise<void> {
+  await desktopCommand("panel start");
+}
+
+export async function stopPanel(): Promise<void> {
+  await desktopCommand("panel stop");
+}
+
+// The status items registered with the stand-in panel so far, oldest first.
+export async function panelItems(): Promise<{ bus: string; path: string }[]> {
+  const { panelFile } = await environment();
+  if (!existsSync(panelFile)) return [];
+  return readFileSync(panelFile, "utf8")
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => JSON.parse(line) as { bus: string; path: string });
 }
 
 // A window manager, for tests that need one (decorations, Alt+F4, minimize).
