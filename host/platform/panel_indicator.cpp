@@ -99,6 +99,8 @@ PanelIndicator::PanelIndicator(std::unique_ptr<Library> library, Actions actions
 
 PanelIndicator::~PanelIndicator()
 {
+    if (m_indicator)
+        g_signal_handlers_disconnect_by_data(m_indicator.get(), this);
     if (m_minute_source != 0)
         g_source_remove(m_minute_source);
 }
@@ -109,6 +111,11 @@ void PanelIndicator::build(const std::string& identifier, const std::string& tit
     m_indicator = adopt(m_library->create(
         identifier.c_str(), core::panel_icon_names[0], category_application_status));
     m_library->set_theme_path(m_indicator.get(), folder.c_str());
+    g_signal_connect(m_indicator.get(), "connection-changed",
+        G_CALLBACK(+[](GObject*, gboolean connected, gpointer self) {
+            static_cast<PanelIndicator*>(self)->m_connected = connected;
+        }),
+        this);
     m_library->set_title(m_indicator.get(), title.c_str());
 
     m_menu = adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));

@@ -27,8 +27,8 @@ public:
     };
 
     // Null when the library is not installed or does not have what is used here.
-    static std::unique_ptr<PanelIndicator> load(const std::string& identifier,
-        const std::string& title, Actions actions);
+    static std::unique_ptr<PanelIndicator> load(
+        const std::string& identifier, const std::string& title, Actions actions);
     ~PanelIndicator();
     PanelIndicator(const PanelIndicator&) = delete;
     PanelIndicator& operator=(const PanelIndicator&) = delete;
@@ -36,6 +36,8 @@ public:
     // After a window's report, a change of focus or a closed window: redraws what changed
     // and wakes next when the label's minute turns.
     void refresh();
+    // Whether a panel took the item: only then is a hidden window still within reach.
+    bool in_panel() const { return m_connected; }
 
 private:
     struct Library;
@@ -52,6 +54,7 @@ private:
     GtkWidget* m_toggle = nullptr; // owned by the menu
     std::optional<core::PanelView> m_shown;
     guint m_minute_source = 0;
+    bool m_connected = false;
 };
 
 } // namespace fokusari::platform

@@ -183,6 +183,7 @@ namespace {
             });
             g_signal_connect_after(
                 window->window(), "focus-in-event", G_CALLBACK(on_focus_changed), this);
+            g_signal_connect(window->window(), "delete-event", G_CALLBACK(on_delete), this);
             if (m_test_access.webdriver_allowed && !m_webdriver_sessions)
                 m_webdriver_sessions.emplace(
                     m_context->get(), m_config.product_name, m_config.version, window->view());
@@ -207,6 +208,22 @@ namespace {
                 application->m_control->state_changed();
             if (application->m_panel)
                 application->m_panel->refresh();
+            return FALSE;
+        }
+
+        // With "keep running in the panel" on, and a panel showing the item to bring it
+        // back, a close hides the window; otherwise it closes, as always.
+        static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self)
+        {
+            auto* application = static_cast<Application*>(self);
+            if (!application->m_panel || !application->m_panel->in_panel())
+                return FALSE;
+            for (const auto& window : application->m_windows)
+                if (GTK_WIDGET(window->window()) == widget
+                    && window->timer_status().state().keep_in_panel) {
+                    gtk_widget_hide(widget);
+                    return TRUE;
+                }
             return FALSE;
         }
 

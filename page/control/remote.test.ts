@@ -84,6 +84,7 @@ describe("control from outside the window", () => {
       remainingSeconds: 1500,
       pomodoroCount: 1,
       task: "Essay",
+      keepInPanel: false,
     });
     ports.remote.send({ action: "toggle" });
     expect(ports.remote.reports.length).toBe(before + 1);
@@ -92,10 +93,49 @@ describe("control from outside the window", () => {
     ports.remote.send({ action: "extend", minutes: 1 });
     ports.remote.send({ action: "toggle" });
     expect(ports.remote.reports.slice(before)).toEqual([
-      { mode: "Pomodoro", running: true, remainingSeconds: 1500, pomodoroCount: 1, task: "Essay" },
-      { mode: "Pomodoro", running: true, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
-      { mode: "Pomodoro", running: false, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
+      {
+        mode: "Pomodoro",
+        running: true,
+        remainingSeconds: 1500,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
+      {
+        mode: "Pomodoro",
+        running: true,
+        remainingSeconds: 1260,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
+      {
+        mode: "Pomodoro",
+        running: false,
+        remainingSeconds: 1260,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
     ]);
+  });
+
+  it("reports the panel setting as stored, also when another window changes it", () => {
+    const ports = createFakePorts({ now: START });
+    ports.storage.seed({ keepRunningInPanel: "true" });
+    const app = createApp(ports);
+    app.start();
+    expect(ports.remote.reports.at(-1)?.keepInPanel).toBe(true);
+    const other = ports.storage.openAnother();
+    for (const [stored, reported] of [
+      ["false", false],
+      ["true", true],
+      ["yes", false],
+    ] as const) {
+      other.setItem("keepRunningInPanel", stored);
+      ports.storage.deliver();
+      expect(ports.remote.reports.at(-1)?.keepInPanel).toBe(reported);
+    }
   });
 
   it("reports the start of a very long task name, never half a character", () => {

@@ -173,6 +173,8 @@ export interface TimerReport {
   pomodoroCount: number;
   /** The current task's name, empty when none. */
   task: string;
+  /** "Keep running in the panel" is on: closing the window hides it where a panel item shows. */
+  keepInPanel: boolean;
 }
 
 export interface RemoteControlPort {

@@ -7,15 +7,22 @@ import { promisify } from "node:util";
 
 import { beforeAll, describe, expect, it } from "vitest";
 
+import { By } from "selenium-webdriver";
+
 import {
+  automationBinary,
   environment,
+  findWindow,
+  openFromCornerMenu,
   panelItems,
+  requestClose,
   reloadPage,
   spawnProgram,
   startPanel,
   useApp,
   waitFor,
   waitForExit,
+  x11,
 } from "./harness";
 
 const execute = promisify(execFile);
@@ -60,7 +67,8 @@ async function menuEntries(item: Item): Promise<Map<string, number>> {
     "--method",
     "com.canonical.dbusmenu.GetLayout",
     "0",
-    "-1",
+    // A leading "-" would be read as an option of gdbus.
+    "int32 -1",
     "[]",
   ]);
   const entries = new Map<string, number>();
@@ -142,9 +150,31 @@ describe("the panel item", () => {
     expect(await shown()).toMatchObject({ mode: "Short Break", running: false, time: "06:00" });
   }, 180_000);
 
+  it("keeps running in the panel when the window is closed, once the user turned that on", async () => {
+    const item = (await panelItems())[0]!;
+    const { driver } = app;
+    const mapState = async (id: string) => /Map State: (\w+)/.exec(await x11("xwininfo", ["-id", id]))?.[1];
+    await openFromCornerMenu(driver, "Preferences");
+    const toggle = await driver.findElement(By.css("#keepRunningInPanel"));
+    expect(await toggle.isSelected()).toBe(false);
+    await driver.findElement(By.css('label[for="keepRunningInPanel"]')).click();
+    expect(await toggle.isSelected()).toBe(true);
+    expect(await driver.executeScript("return localStorage.getItem('keepRunningInPanel')")).toBe("true");
+
+    const window = await findWindow(app.pid);
+    await requestClose(window);
+    await waitFor("the window to hide", async () => (await mapState(window)) === "IsUnMapped");
+    // Still running: the page answers and the item is there.
+    expect(await driver.executeScript("return 1 + 1")).toBe(2);
+    await click(item, "Show window");
+    await waitFor("the window again", async () => (await mapState(window)) === "IsViewable");
+    expect(await toggle.isSelected()).toBe(true);
+  }, 120_000);
+
   it("quits the program from its menu", async () => {
     const before = (await panelItems()).length;
-    const program = await spawnProgram();
+    // The automation build, like the shared program, is an instance of its own.
+    const program = await spawnProgram({ binary: automationBinary() });
     const item = await registeredItem(before);
     await waitFor("the program's item", async () => (await property(item, "Status")) === "Active");
     await click(item, "Quit");

@@ -118,6 +118,13 @@ std::expected<TimerState, std::string> decode_timer_state(const json& state)
     if (task == state.end() || !task->is_string())
         return std::unexpected("invalid `task`");
     decoded.current_task = cut_utf8(task->get<std::string>(), max_reported_task_bytes);
+    // Optional: a page that does not say keeps the window's plain close.
+    auto keep = state.find("keepInPanel");
+    if (keep != state.end()) {
+        if (!keep->is_boolean())
+            return std::unexpected("invalid `keepInPanel`");
+        decoded.keep_in_panel = keep->get<bool>();
+    }
     return decoded;
 }
 

@@ -49,7 +49,8 @@ namespace {
         const Case cases[] = {
             { R"("body":"b")", {} },
             { R"("body":"b","buttons":["start-break"])", { StartBreak } },
-            { R"("body":"b","buttons":["start-break","extend-break"])", { StartBreak, ExtendBreak } },
+            { R"("body":"b","buttons":["start-break","extend-break"])",
+                { StartBreak, ExtendBreak } },
             { R"("body":"b","buttons":["skip-break"])", { SkipBreak } },
             { R"("body":"b","buttons":["start-focus"])", { StartFocus } },
             // Unknown keys, labels and other types are left out; the rest keep their order.

@@ -84,6 +84,8 @@ TEST(TimerStateReport, DecodesAValidStateAndRefusesBadFields)
         { "remainingSeconds", 4294967296LL },
         { "pomodoroCount", "2" },
         { "task", nullptr },
+        { "keepInPanel", "true" },
+        { "keepInPanel", 1 },
     };
     for (const auto& [field, value] : bad) {
         auto changed = good;
@@ -92,6 +94,12 @@ TEST(TimerStateReport, DecodesAValidStateAndRefusesBadFields)
         EXPECT_FALSE(decode_timer_state(changed));
     }
     EXPECT_FALSE(decode_timer_state(nlohmann::json::array()));
+
+    // The panel setting is optional and off when left out.
+    EXPECT_FALSE(state->keep_in_panel);
+    auto keep = good;
+    keep["keepInPanel"] = true;
+    EXPECT_TRUE(decode_timer_state(keep)->keep_in_panel);
 }
 
 TEST(TimerStateReport, CutsALongTaskNameAtACharacterBoundary)
@@ -214,7 +222,8 @@ TEST(NotificationButtonPress, KnowsOnlyItsOwnKeysAndLabels)
     EXPECT_EQ(notification_button_label(StartFocus), "Start focus");
     EXPECT_EQ(notification_button_label(SkipBreak), "Skip break");
     EXPECT_EQ(notification_button_label(ExtendBreak), "+5 min");
-    for (const char* key : { "", "start", "skip", "extend", "+5 min", "START-BREAK", "start-break " })
+    for (const char* key :
+        { "", "start", "skip", "extend", "+5 min", "START-BREAK", "start-break " })
         EXPECT_EQ(notification_button_from_key(key), std::nullopt) << key;
 }
 

@@ -21,8 +21,8 @@ struct PanelView {
 };
 
 // The icons the item may name, one per mode, in the order Pomodoro, Short Break, Long Break.
-inline constexpr const char* panel_icon_names[] = { "fokusari-pomodoro", "fokusari-short-break",
-    "fokusari-long-break" };
+inline constexpr const char* panel_icon_names[]
+    = { "fokusari-pomodoro", "fokusari-short-break", "fokusari-long-break" };
 
 // `reported`: whether any window's page has told its state yet.
 PanelView panel_view(const TimerState& state, std::uint32_t remaining_seconds, bool reported);

@@ -66,6 +66,8 @@ struct TimerState {
     std::uint32_t remaining_seconds = 0; // when reported
     std::uint32_t pomodoro_count = 1;
     std::string current_task; // empty when none
+    // Closing the window hides it while the panel shows the program; not read on the bus.
+    bool keep_in_panel = false;
 
     bool operator==(const TimerState&) const = default;
 };
