@@ -6,6 +6,7 @@
 #include "platform/app_window.hpp"
 #include "platform/dbus_notifier.hpp"
 #include "platform/external_control.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/panel_indicator.hpp"
 #include "platform/web_context.hpp"
 #include "platform/webdriver_sessions.hpp"
@@ -117,6 +118,12 @@ namespace {
                     G_APPLICATION(m_app.get()), [this] { return control_target(); },
                     m_test_access.webdriver_allowed);
             if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
+                m_shortcuts.emplace(g_application_get_dbus_connection(G_APPLICATION(m_app.get())),
+                    [this](const core::ControlCommand& command) {
+                        if (auto* target = control_target())
+                            target->control(command);
+                    });
+            if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
                 m_panel = PanelIndicator::load(m_config.identifier, m_config.product_name,
                     { .control =
                             [this](const core::ControlCommand& command) {
@@ -136,6 +143,7 @@ namespace {
             int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
             m_webdriver_sessions.reset();
             m_panel.reset();
+            m_shortcuts.reset();
             m_control.reset();
             m_windows.clear();
             if (status != 0)
@@ -264,6 +272,7 @@ namespace {
         std::optional<WebDriverSessions> m_webdriver_sessions;
         std::optional<ExternalControl> m_control; // before the windows it reaches go
         std::unique_ptr<PanelIndicator> m_panel; // likewise; null without the library
+        std::optional<GlobalShortcuts> m_shortcuts; // likewise
     };
 
 } // namespace

@@ -14,7 +14,7 @@ optionally a window manager. One implementation for every caller:
   "error: <why>" on one line each:
       notifications start | notifications start never-answer | notifications start actions |
       notifications stop
-      window-manager start | accessibility start | panel start | panel stop
+      window-manager start | accessibility start | panel start | panel stop | portal start
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
 - A shell script wraps a command in one:
@@ -171,6 +171,8 @@ class Desktop:
         self.accessibility_bus = None
         self.panel = None
         self.panel_file = os.path.join(self.root, "panel.jsonl")
+        self.portal = None
+        self.portal_file = os.path.join(self.root, "portal.jsonl")
         server = DISPLAY_SERVERS[display]
         self.display_server = server(screen) if screen else server()
         try:
@@ -264,6 +266,44 @@ class Desktop:
         if first_line(self.panel, "the panel") != "ready":
             raise RuntimeError("the panel did not get its name")
 
+    def start_portal(self):
+        """The real xdg-desktop-portal, pointed at a stand-in backend for global shortcuts
+        (portal_backend.py); the shortcuts it binds go to portalFile as JSON lines."""
+        if self.portal:
+            raise RuntimeError("the portal is already running")
+        from gi.repository import Gio, GLib
+
+        portal_dir = os.path.join(self.root, "portals")
+        backend = self.start_helper([PYTHON, os.path.join(HERE, "portal_backend.py"), portal_dir, self.portal_file])
+        if first_line(backend, "the portal backend") != "ready":
+            raise RuntimeError("the portal backend did not get its name")
+        self.portal = self.start_helper(
+            ["/usr/libexec/xdg-desktop-portal", "--replace"],
+            env={**self.env(), "XDG_DESKTOP_PORTAL_DIR": portal_dir, "XDG_CURRENT_DESKTOP": "fokusari-test"},
+            output=subprocess.DEVNULL,
+        )
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.bus,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None,
+            None,
+        )
+        deadline = time.monotonic() + 30
+        try:
+            while True:
+                owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "NameHasOwner", GLib.Variant("(s)", ("org.freedesktop.portal.Desktop",)),
+                                      None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+                if owned:
+                    return
+                if self.portal.poll() is not None:
+                    raise RuntimeError(f"xdg-desktop-portal ended (status {self.portal.returncode})")
+                if time.monotonic() > deadline:
+                    raise RuntimeError("xdg-desktop-portal did not take its name")
+                time.sleep(0.05)
+        finally:
+            bus.close_sync(None)
+
     def stop_panel(self):
         if self.panel:
             self._stop_helper(self.panel)
@@ -350,6 +390,7 @@ class Desktop:
             "runtimeDir": self.runtime_dir,
             "notificationsFile": self.notifications_file,
             "panelFile": self.panel_file,
+            "portalFile": self.portal_file,
             "root": self.root,
             "env": self.env(),
         }
@@ -358,7 +399,7 @@ class Desktop:
         for helper in reversed(self.helpers):
             stop_group(helper, 3)
         self.helpers = []
-        self.notification_server = self.window_manager = self.accessibility_bus = self.panel = None
+        self.notification_server = self.window_manager = self.accessibility_bus = self.panel = self.portal = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -373,6 +414,7 @@ def _serve(desktop):
         "accessibility start": desktop.start_accessibility,
         "panel start": desktop.start_panel,
         "panel stop": desktop.stop_panel,
+        "portal start": desktop.start_portal,
     }
     for line in sys.stdin:
         command = line.strip()

@@ -231,6 +231,8 @@ export interface Environment {
   notificationsFile: string;
   // Where the stand-in panel records the status items that register with it.
   panelFile: string;
+  // Where the stand-in portal backend records the global shortcuts bound through it.
+  portalFile: string;
   runtimeDir: string;
   // What a program on this desktop needs: display, bus, runtime folder.
   env: Record<string, string>;
@@ -263,6 +265,7 @@ async function startEnvironment(): Promise<Environment> {
     runtimeDir: string;
     notificationsFile: string;
     panelFile: string;
+    portalFile: string;
     root: string;
     env: Record<string, string>;
   };
@@ -272,6 +275,7 @@ async function startEnvironment(): Promise<Environment> {
     busAddress: ready.bus,
     notificationsFile: ready.notificationsFile,
     panelFile: ready.panelFile,
+    portalFile: ready.portalFile,
     runtimeDir: ready.runtimeDir,
     env: ready.env,
   };
@@ -336,6 +340,24 @@ export async function panelItems(): Promise<{ bus: string; path: string }[]> {
     .split("\n")
     .filter((line) => line !== "")
     .map((line) => JSON.parse(line) as { bus: string; path: string });
+}
+
+// The real desktop portal with a stand-in backend for global shortcuts, for programs
+// started afterwards.
+export async function startPortal(): Promise<void> {
+  await desktopCommand("portal start");
+}
+
+// The global shortcuts bound through the stand-in portal backend so far, oldest first.
+export async function boundShortcuts(): Promise<
+  { session: string; shortcuts: [string, Record<string, string>][] }[]
+> {
+  const { portalFile } = await environment();
+  if (!existsSync(portalFile)) return [];
+  return readFileSync(portalFile, "utf8")
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => JSON.parse(line) as { session: string; shortcuts: [string, Record<string, string>][] });
 }
 
 // A window manager, for tests that need one (decorations, Alt+F4, minimize).
