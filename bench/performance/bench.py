@@ -611,6 +611,9 @@ def timeline_rows(frames):
     return "\n".join(rows)
 
 
+PANEL_HEADING = "## The panel item"
+
+
 def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes, frames):
     def column(key, scale=1.0):
         return [s[key] * scale if s.get(key) is not None else None for s in samples]
@@ -835,6 +838,14 @@ of about 10 ms each, the three interleaved.
 {serving_table.strip()}
 """
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    # The panel item's section is written by panel_cost.py; kept as it is.
+    try:
+        with open(path) as old:
+            kept = old.read()
+        if PANEL_HEADING in kept:
+            text = text.rstrip("\n") + "\n\n" + kept[kept.index(PANEL_HEADING):]
+    except OSError:
+        pass
     with open(path, "w") as out:
         out.write(text)
 

@@ -6,8 +6,9 @@ on a desktop without one, runs alternating. Per run: memory of the host process 
 the whole tree 10 s after start, then CPU of the tree while stopped and while counting
 (started with `gapplication action com.fokusari.dev toggle`).
 
-Usage: panel_cost.py [--runs N] [--span S] [--binary PATH]
-Prints a Markdown table of medians on standard output."""
+Usage: panel_cost.py [--runs N] [--span S] [--binary PATH] [--output docs/performance.md]
+Prints a Markdown table of medians; with --output, puts it in that file as the section
+"## The panel item" (replacing one there; `make bench` keeps it)."""
 import argparse
 import os
 import shutil
@@ -63,6 +64,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--span", type=float, default=60)
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "default", "host", "fokusari"))
+    parser.add_argument("--output")
     args = parser.parse_args()
     results = {True: [], False: []}
     for run in range(args.runs):
@@ -82,11 +84,44 @@ def main():
         ("CPU stopped (share of one core)", "cpu_stopped", lambda v: f"{v * 100:.2f} %"),
         ("CPU counting (share of one core)", "cpu_counting", lambda v: f"{v * 100:.2f} %"),
     ]
-    print(f"| Median of {args.runs} runs ({args.span:.0f} s spans) | With the panel | Without | Difference |")
-    print("|---|---|---|---|")
+    lines = [f"| Median of {args.runs} runs ({args.span:.0f} s spans) | With the panel | Without | Difference |",
+             "|---|---|---|---|"]
     for label, key, show in rows:
         on, off = median(True, key), median(False, key)
-        print(f"| {label} | {show(on)} | {show(off)} | {show(on - off)} |")
+        lines.append(f"| {label} | {show(on)} | {show(off)} | {show(on - off)} |")
+    table = "\n".join(lines)
+    print(table)
+    if args.output:
+        write_section(args.output, table, args)
+
+
+def write_section(path, table, args):
+    load = os.getloadavg()[0]
+    commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"], capture_output=True,
+                            text=True).stdout.strip()
+    section = f"""## The panel item
+
+Written by `bench/performance/panel_cost.py --runs {args.runs} --span {args.span:.0f}` (not by
+`make bench`, which keeps this section), run of {time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())} on
+the product build of commit {commit}; load average {load:.2f} at the end (other work shared the machine).
+The product on the private desktop with a stand-in panel that takes its item
+(`tests/desktop/status_notifier_watcher.py`), against the same build on a desktop
+without a panel, runs alternating; memory 10 s after start, then CPU of all its
+processes while stopped and while counting (started with `gapplication action
+com.fokusari.dev toggle`). Both load `libayatana-appindicator3`: without a panel the
+library is loaded and its item has nowhere to show.
+
+{table}
+"""
+    with open(path) as existing:
+        text = existing.read()
+    heading = "## The panel item"
+    if heading in text:
+        start = text.index(heading)
+        rest = text.find("\n## ", start + len(heading))
+        text = text[:start] + (text[rest + 1:] if rest != -1 else "")
+    with open(path, "w") as out:
+        out.write(text.rstrip("\n") + "\n\n" + section)
 
 
 if __name__ == "__main__":

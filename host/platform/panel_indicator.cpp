@@ -101,6 +101,13 @@ PanelIndicator::~PanelIndicator()
 {
     if (m_indicator)
         g_signal_handlers_disconnect_by_data(m_indicator.get(), this);
+    // The library may hold the menu a little longer: its entries no longer reach here.
+    if (m_menu) {
+        GList* items = gtk_container_get_children(GTK_CONTAINER(m_menu.get()));
+        for (GList* item = items; item; item = item->next)
+            g_signal_handlers_disconnect_by_data(item->data, this);
+        g_list_free(items);
+    }
     if (m_minute_source != 0)
         g_source_remove(m_minute_source);
 }
