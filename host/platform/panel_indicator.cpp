@@ -64,10 +64,10 @@ struct PanelIndicator::Library {
     }
 };
 
-std::unique_ptr<PanelIndicator> PanelIndicator::load(
+std::unique_ptr<PanelIndicator> PanelIndicator::load(GDBusConnection* connection,
     const std::string& identifier, const std::string& title, Actions actions)
 {
-    if (!g_module_supported())
+    if (!connection || !g_module_supported())
         return nullptr;
     auto library = std::make_unique<Library>();
     library->module = g_module_open("libayatana-appindicator3.so.1",
@@ -87,7 +87,7 @@ std::unique_ptr<PanelIndicator> PanelIndicator::load(
     }
     std::unique_ptr<PanelIndicator> indicator(
         new PanelIndicator(std::move(library), std::move(actions)));
-    indicator->build(identifier, title);
+    indicator->build(connection, identifier, title);
     return indicator;
 }
 
@@ -99,8 +99,9 @@ PanelIndicator::PanelIndicator(std::unique_ptr<Library> library, Actions actions
 
 PanelIndicator::~PanelIndicator()
 {
-    if (m_indicator)
-        g_signal_handlers_disconnect_by_data(m_indicator.get(), this);
+    if (m_watch != 0)
+        g_bus_unwatch_name(m_watch);
+    drop_item();
     // The library may hold the menu a little longer: its entries no longer reach here.
     if (m_menu) {
         GList* items = gtk_container_get_children(GTK_CONTAINER(m_menu.get()));
@@ -112,19 +113,12 @@ PanelIndicator::~PanelIndicator()
         g_source_remove(m_minute_source);
 }
 
-void PanelIndicator::build(const std::string& identifier, const std::string& title)
+void PanelIndicator::build(
+    GDBusConnection* connection, const std::string& identifier, const std::string& title)
 {
-    auto folder = write_icons(identifier);
-    m_indicator = adopt(m_library->create(
-        identifier.c_str(), core::panel_icon_names[0], category_application_status));
-    m_library->set_theme_path(m_indicator.get(), folder.c_str());
-    g_signal_connect(m_indicator.get(), "connection-changed",
-        G_CALLBACK(+[](GObject*, gboolean connected, gpointer self) {
-            static_cast<PanelIndicator*>(self)->m_connected = connected;
-        }),
-        this);
-    m_library->set_title(m_indicator.get(), title.c_str());
-
+    m_identifier = identifier;
+    m_title = title;
+    m_icon_folder = write_icons(identifier).string();
     m_menu = adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
     auto add = [this](const char* label, void (*on_activate)(GtkMenuItem*, gpointer)) {
         GtkWidget* item = gtk_menu_item_new_with_label(label);
@@ -159,14 +153,52 @@ void PanelIndicator::build(const std::string& identifier, const std::string& tit
             indicator->m_actions.quit();
     });
     gtk_widget_show_all(m_menu.get());
+    // Only while a panel takes status items: elsewhere the library would put up a tray
+    // icon of its own, which nothing shows (and which Wayland does not have).
+    m_watch = g_bus_watch_name_on_connection(
+        connection, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+            static_cast<PanelIndicator*>(self)->create_item();
+        },
+        [](GDBusConnection*, const gchar*, gpointer self) {
+            static_cast<PanelIndicator*>(self)->drop_item();
+        },
+        this, nullptr);
+}
+
+void PanelIndicator::create_item()
+{
+    if (m_indicator)
+        return;
+    m_indicator = adopt(m_library->create(
+        m_identifier.c_str(), core::panel_icon_names[0], category_application_status));
+    m_library->set_theme_path(m_indicator.get(), m_icon_folder.c_str());
+    g_signal_connect(m_indicator.get(), "connection-changed",
+        G_CALLBACK(+[](GObject*, gboolean connected, gpointer self) {
+            static_cast<PanelIndicator*>(self)->m_connected = connected;
+        }),
+        this);
+    m_library->set_title(m_indicator.get(), m_title.c_str());
     m_library->set_menu(m_indicator.get(), GTK_MENU(m_menu.get()));
     m_library->set_status(m_indicator.get(), status_active);
+    m_shown.reset();
+    refresh();
+}
+
+void PanelIndicator::drop_item()
+{
+    m_connected = false;
+    if (!m_indicator)
+        return;
+    g_signal_handlers_disconnect_by_data(m_indicator.get(), this);
+    m_indicator.reset();
+    m_shown.reset();
     refresh();
 }
 
 void PanelIndicator::apply(const core::PanelView& view)
 {
-    if (m_shown == view)
+    if (!m_indicator || m_shown == view)
         return;
     if (!m_shown || m_shown->icon_name != view.icon_name)
         m_library->set_icon(m_indicator.get(), view.icon_name.c_str(), view.icon_name.c_str());
@@ -180,6 +212,11 @@ void PanelIndicator::apply(const core::PanelView& view)
 
 void PanelIndicator::refresh()
 {
+    // No item, no wake-ups: the program costs what it did without the library.
+    if (!m_indicator) {
+        wake_in(std::nullopt);
+        return;
+    }
     const core::TimerStatus* status = m_actions.status ? m_actions.status() : nullptr;
     if (!status) {
         apply(core::panel_view(core::TimerState {}, 0, false));

@@ -6,6 +6,7 @@
 #include "platform/glib_ptr.hpp"
 
 #include <functional>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <memory>
 #include <optional>
@@ -26,8 +27,9 @@ public:
         std::function<const core::TimerStatus*()> status;
     };
 
-    // Null when the library is not installed or does not have what is used here.
-    static std::unique_ptr<PanelIndicator> load(
+    // Null when the library is not installed or does not have what is used here. The
+    // item exists while a panel (org.kde.StatusNotifierWatcher) is on the bus.
+    static std::unique_ptr<PanelIndicator> load(GDBusConnection* connection,
         const std::string& identifier, const std::string& title, Actions actions);
     ~PanelIndicator();
     PanelIndicator(const PanelIndicator&) = delete;
@@ -42,7 +44,10 @@ public:
 private:
     struct Library;
     PanelIndicator(std::unique_ptr<Library> library, Actions actions);
-    void build(const std::string& identifier, const std::string& title);
+    void build(
+        GDBusConnection* connection, const std::string& identifier, const std::string& title);
+    void create_item();
+    void drop_item();
     void apply(const core::PanelView& view);
     void wake_in(std::optional<std::uint32_t> seconds);
     static gboolean on_minute(gpointer self);
@@ -55,6 +60,10 @@ private:
     std::optional<core::PanelView> m_shown;
     guint m_minute_source = 0;
     bool m_connected = false;
+    guint m_watch = 0;
+    std::string m_identifier;
+    std::string m_title;
+    std::string m_icon_folder;
 };
 
 } // namespace fokusari::platform

@@ -124,7 +124,9 @@ namespace {
                             target->control(command);
                     });
             if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
-                m_panel = PanelIndicator::load(m_config.identifier, m_config.product_name,
+                m_panel = PanelIndicator::load(
+                    g_application_get_dbus_connection(G_APPLICATION(m_app.get())),
+                    m_config.identifier, m_config.product_name,
                     { .control =
                             [this](const core::ControlCommand& command) {
                                 if (auto* target = control_target())
