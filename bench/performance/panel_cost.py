@@ -108,8 +108,8 @@ The product on the private desktop with a stand-in panel that takes its item
 (`tests/desktop/status_notifier_watcher.py`), against the same build on a desktop
 without a panel, runs alternating; memory 10 s after start, then CPU of all its
 processes while stopped and while counting (started with `gapplication action
-com.fokusari.dev toggle`). Both load `libayatana-appindicator3`: without a panel the
-library is loaded and its item has nowhere to show.
+com.fokusari.dev toggle`). Both load `libayatana-appindicator3`; without a panel the
+program makes no item, so the "Without" column is the program as it was before the item.
 
 {table}
 """
