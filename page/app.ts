@@ -96,7 +96,7 @@ export function createApp(ports: Ports): App {
     step: runtime.step,
   };
   // The desktop's bus reaches the timer through the same operations as the buttons.
-  installRemoteControl(viewRuntime, counterWithRecord, ports.remote);
+  installRemoteControl(viewRuntime, counterWithRecord, ports.remote, ports.storage);
 
   return {
     runtime: viewRuntime,

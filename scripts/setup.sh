@@ -19,6 +19,10 @@ packages=(
   # validators of the desktop entry and the AppStream metadata; msgfmt and xgettext
   # (translations), and the locale data the tests of "System language" need
   desktop-file-utils appstream gettext locales
+  # the panel item (loaded at run time when present; the program runs without it)
+  libayatana-appindicator3-1
+  # the desktop portal, pointed at a stand-in backend in the global shortcuts test
+  xdg-desktop-portal
   # formatting check of the C++ sources
   clang-format
   # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected

@@ -611,6 +611,10 @@ def timeline_rows(frames):
     return "\n".join(rows)
 
 
+# Sections written by other benches (panel_cost.py, sync_bench): kept as they are.
+KEPT_HEADINGS = ("## Task list sync", "## The panel item")
+
+
 def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes, frames):
     def column(key, scale=1.0):
         return [s[key] * scale if s.get(key) is not None else None for s in samples]
@@ -835,6 +839,14 @@ of about 10 ms each, the three interleaved.
 {serving_table.strip()}
 """
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path) as old:
+            kept = old.read()
+        starts = [kept.index(heading) for heading in KEPT_HEADINGS if heading in kept]
+        if starts:
+            text = text.rstrip("\n") + "\n\n" + kept[min(starts):]
+    except OSError:
+        pass
     with open(path, "w") as out:
         out.write(text)
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 namespace fokusari::platform {
 
@@ -19,10 +20,10 @@ namespace {
     // (a person answers the latest, and the server may never say one was closed).
     constexpr std::size_t max_awaited_buttons = 16;
 
-    // A notification the server showed with a button: its id, and where a press goes.
+    // A notification the server showed with buttons: its id, and where a press goes.
     struct AwaitedButton {
         guint32 id = 0;
-        core::NotificationButton button = core::NotificationButton::StartBreak;
+        std::vector<core::NotificationButton> buttons;
         std::weak_ptr<const core::ButtonPressed> pressed;
     };
 } // namespace
@@ -89,13 +90,13 @@ namespace {
         auto& awaited = delivery->state->awaited;
         // A server may hand out an id again once its notification is gone.
         std::erase_if(awaited, [id](const AwaitedButton& entry) { return entry.id == id; });
-        awaited.push_back({ id, *delivery->notification.button, delivery->notification.pressed });
+        awaited.push_back({ id, delivery->notification.buttons, delivery->notification.pressed });
         if (awaited.size() > max_awaited_buttons)
             awaited.pop_front();
     }
 
-    // ActionInvoked from the notification server: only the button of a notification this
-    // program showed with it, and only once.
+    // ActionInvoked from the notification server: only a button of a notification this
+    // program showed with it, and only one press per notification.
     void on_action_invoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
         GVariant* parameters, gpointer data)
     {
@@ -109,13 +110,13 @@ namespace {
             [id](const AwaitedButton& awaited) { return awaited.id == id; });
         if (entry == state->awaited.end())
             return;
-        if (core::notification_button_from_key(key) != entry->button)
+        auto button = core::notification_button_from_key(key);
+        if (!button || std::ranges::find(entry->buttons, *button) == entry->buttons.end())
             return;
         auto pressed = entry->pressed.lock();
-        core::NotificationButton button = entry->button;
         state->awaited.erase(entry);
         if (pressed)
-            (*pressed)(button);
+            (*pressed)(*button);
     }
 
     void subscribe_to_buttons(
@@ -147,12 +148,14 @@ namespace {
         GVariantBuilder actions;
         g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
         delivery->with_button
-            = server_actions && notification.button && !notification.pressed.expired();
+            = server_actions && !notification.buttons.empty() && !notification.pressed.expired();
         if (delivery->with_button) {
-            std::string key(core::notification_button_key(*notification.button));
-            std::string label(core::notification_button_label(*notification.button));
-            g_variant_builder_add(&actions, "s", key.c_str());
-            g_variant_builder_add(&actions, "s", label.c_str());
+            for (auto button : notification.buttons) {
+                std::string key(core::notification_button_key(button));
+                std::string label(core::notification_button_label(button));
+                g_variant_builder_add(&actions, "s", key.c_str());
+                g_variant_builder_add(&actions, "s", label.c_str());
+            }
             subscribe_to_buttons(delivery->state, delivery->connection.get());
         }
         GVariant* parameters = g_variant_new("(susssasa{sv}i)", state.app_name.c_str(), 0u, "",

@@ -6,6 +6,8 @@
 #include "platform/app_window.hpp"
 #include "platform/dbus_notifier.hpp"
 #include "platform/external_control.hpp"
+#include "platform/global_shortcuts.hpp"
+#include "platform/panel_indicator.hpp"
 #include "platform/web_context.hpp"
 #include "platform/webdriver_sessions.hpp"
 #include "platform/webkit_workarounds.hpp"
@@ -115,6 +117,26 @@ namespace {
                 m_control.emplace(
                     G_APPLICATION(m_app.get()), [this] { return control_target(); },
                     m_test_access.webdriver_allowed);
+            if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
+                m_shortcuts.emplace(g_application_get_dbus_connection(G_APPLICATION(m_app.get())),
+                    [this](const core::ControlCommand& command) {
+                        if (auto* target = control_target())
+                            target->control(command);
+                    });
+            if (!g_application_get_is_remote(G_APPLICATION(m_app.get())))
+                m_panel = PanelIndicator::load(
+                    g_application_get_dbus_connection(G_APPLICATION(m_app.get())),
+                    m_config.identifier, m_config.product_name,
+                    { .control =
+                            [this](const core::ControlCommand& command) {
+                                if (auto* target = control_target())
+                                    target->control(command);
+                            },
+                        .quit = [this] { close_all(); },
+                        .status = [this]() -> const core::TimerStatus* {
+                            auto* target = control_target();
+                            return target ? &target->timer_status() : nullptr;
+                        } });
 
             // Stop requests end through the same path as a close, so no storage write is lost.
             SourceId terminate(g_unix_signal_add(SIGTERM, on_stop_signal, this));
@@ -122,6 +144,8 @@ namespace {
             // No arguments are handed over: the program reads none.
             int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
             m_webdriver_sessions.reset();
+            m_panel.reset();
+            m_shortcuts.reset();
             m_control.reset();
             m_windows.clear();
             if (status != 0)
@@ -155,6 +179,8 @@ namespace {
                 = std::make_unique<AppWindow>(shared, m_config.windows.front(), [this, position] {
                       // Dropped once the destroy signal is over, not from inside it.
                       m_closed.splice(m_closed.end(), m_windows, position);
+                      if (m_panel)
+                          m_panel->refresh();
                       if (m_forget_source == 0)
                           m_forget_source = g_idle_add(forget_closed, this);
                   });
@@ -162,9 +188,12 @@ namespace {
             window->on_timer_state([this] {
                 if (m_control)
                     m_control->state_changed();
+                if (m_panel)
+                    m_panel->refresh();
             });
             g_signal_connect_after(
                 window->window(), "focus-in-event", G_CALLBACK(on_focus_changed), this);
+            g_signal_connect(window->window(), "delete-event", G_CALLBACK(on_delete), this);
             if (m_test_access.webdriver_allowed && !m_webdriver_sessions)
                 m_webdriver_sessions.emplace(
                     m_context->get(), m_config.product_name, m_config.version, window->view());
@@ -187,6 +216,24 @@ namespace {
             auto* application = static_cast<Application*>(self);
             if (application->m_control)
                 application->m_control->state_changed();
+            if (application->m_panel)
+                application->m_panel->refresh();
+            return FALSE;
+        }
+
+        // With "keep running in the panel" on, and a panel showing the item to bring it
+        // back, a close hides the window; otherwise it closes, as always.
+        static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self)
+        {
+            auto* application = static_cast<Application*>(self);
+            if (!application->m_panel || !application->m_panel->in_panel())
+                return FALSE;
+            for (const auto& window : application->m_windows)
+                if (GTK_WIDGET(window->window()) == widget
+                    && window->timer_status().state().keep_in_panel) {
+                    gtk_widget_hide(widget);
+                    return TRUE;
+                }
             return FALSE;
         }
 
@@ -226,6 +273,8 @@ namespace {
         guint m_forget_source = 0;
         std::optional<WebDriverSessions> m_webdriver_sessions;
         std::optional<ExternalControl> m_control; // before the windows it reaches go
+        std::unique_ptr<PanelIndicator> m_panel; // likewise; null without the library
+        std::optional<GlobalShortcuts> m_shortcuts; // likewise
     };
 
 } // namespace

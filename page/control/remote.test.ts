@@ -27,6 +27,31 @@ describe("control from outside the window", () => {
     expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: false, minutes: 5 });
   });
 
+  it("skips a break that started by itself without a message box, and never a focus period", () => {
+    const { ports, app } = started();
+    app.counter.setAutoStartBreaks(true);
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: false });
+    ports.remote.send({ action: "toggle" });
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({ mode: "Pomodoro", isRunning: true, minutes: 25 });
+    // The focus period runs out and its break starts by itself a second later.
+    ports.clock.advance(25 * 60_000 + 2_000);
+    expect(app.counter.get()).toMatchObject({ mode: "Short Break", isRunning: true });
+    ports.remote.send({ action: "skip-break" });
+    expect(app.counter.get()).toMatchObject({
+      mode: "Pomodoro",
+      isRunning: false,
+      minutes: 25,
+      seconds: 0,
+      pomodoroCount: 2,
+    });
+    // Nothing keeps counting after it: the focus period waits.
+    ports.clock.advance(10_000);
+    expect(app.counter.get()).toMatchObject({ isRunning: false, minutes: 25, seconds: 0 });
+    expect(ports.messageBox.texts).toEqual([]);
+  });
+
   it("extends the time left while running and while paused; out of range changes nothing", () => {
     const { ports, app } = started();
     ports.remote.send({ action: "toggle" });
@@ -59,6 +84,7 @@ describe("control from outside the window", () => {
       remainingSeconds: 1500,
       pomodoroCount: 1,
       task: "Essay",
+      keepInPanel: false,
     });
     ports.remote.send({ action: "toggle" });
     expect(ports.remote.reports.length).toBe(before + 1);
@@ -67,10 +93,49 @@ describe("control from outside the window", () => {
     ports.remote.send({ action: "extend", minutes: 1 });
     ports.remote.send({ action: "toggle" });
     expect(ports.remote.reports.slice(before)).toEqual([
-      { mode: "Pomodoro", running: true, remainingSeconds: 1500, pomodoroCount: 1, task: "Essay" },
-      { mode: "Pomodoro", running: true, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
-      { mode: "Pomodoro", running: false, remainingSeconds: 1260, pomodoroCount: 1, task: "Essay" },
+      {
+        mode: "Pomodoro",
+        running: true,
+        remainingSeconds: 1500,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
+      {
+        mode: "Pomodoro",
+        running: true,
+        remainingSeconds: 1260,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
+      {
+        mode: "Pomodoro",
+        running: false,
+        remainingSeconds: 1260,
+        pomodoroCount: 1,
+        task: "Essay",
+        keepInPanel: false,
+      },
     ]);
+  });
+
+  it("reports the panel setting as stored, also when another window changes it", () => {
+    const ports = createFakePorts({ now: START });
+    ports.storage.seed({ keepRunningInPanel: "true" });
+    const app = createApp(ports);
+    app.start();
+    expect(ports.remote.reports.at(-1)?.keepInPanel).toBe(true);
+    const other = ports.storage.openAnother();
+    for (const [stored, reported] of [
+      ["false", false],
+      ["true", true],
+      ["yes", false],
+    ] as const) {
+      other.setItem("keepRunningInPanel", stored);
+      ports.storage.deliver();
+      expect(ports.remote.reports.at(-1)?.keepInPanel).toBe(reported);
+    }
   });
 
   it("reports the start of a very long task name, never half a character", () => {

@@ -4,7 +4,7 @@
 // counts the time left down itself).
 import type { AppRuntime } from "../app-types";
 import type { CounterOperations, CounterView } from "../engine/counter-types";
-import type { RemoteCommand, RemoteControlPort, TimerReport } from "../platform/ports";
+import type { RemoteCommand, RemoteControlPort, StoragePort, TimerReport } from "../platform/ports";
 import type { Task } from "../tasks/task-types";
 
 /** Readers on the bus get the start of a long name (the host keeps 1 KiB of it). */
@@ -17,13 +17,26 @@ function shortened(name: string): string {
     : Array.from(name).slice(0, MAX_REPORTED_TASK_CHARS).join("");
 }
 
-export function timerReport(counter: CounterView, task: Task): TimerReport {
+/** The page's own key: on, closing the window keeps the program running in the panel. */
+export const KEEP_IN_PANEL_KEY = "keepRunningInPanel";
+
+/** Off unless stored as on; any other stored text is off. */
+export function readKeepInPanel(storage: StoragePort): boolean {
+  try {
+    return storage.getItem(KEEP_IN_PANEL_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+export function timerReport(counter: CounterView, task: Task, keepInPanel = false): TimerReport {
   return {
     mode: counter.mode,
     running: counter.isRunning,
     remainingSeconds: Math.max(0, counter.minutes * 60 + counter.seconds),
     pomodoroCount: counter.pomodoroCount,
     task: task.id === "" ? "" : shortened(task.name),
+    keepInPanel,
   };
 }
 
@@ -31,6 +44,7 @@ export function installRemoteControl(
   runtime: AppRuntime,
   counter: CounterOperations & { get(): CounterView },
   remote: RemoteControlPort,
+  storage: StoragePort,
 ): () => void {
   const run = (command: RemoteCommand) =>
     runtime.step(() => {
@@ -46,6 +60,15 @@ export function installRemoteControl(
         case "extend":
           counter.extendPeriod(command.minutes);
           break;
+        case "skip-break": {
+          // A break that started by itself is paused and left in one step, so no tick
+          // or message box comes between; a focus period is never skipped this way.
+          const now = counter.get();
+          if (now.mode === "Pomodoro") break;
+          if (now.isRunning) counter.setIsRunning(false);
+          counter.changeMode();
+          break;
+        }
       }
     });
 
@@ -61,10 +84,19 @@ export function installRemoteControl(
       tasks.selectedTask.id,
       tasks.selectedTask.name,
     ],
-    respond: ({ counter: c, tasks }) => remote.report(timerReport(c, tasks.selectedTask)),
+    respond: ({ counter: c, tasks }) =>
+      remote.report(timerReport(c, tasks.selectedTask, readKeepInPanel(storage))),
+  });
+  // Another window turned the panel setting on or off: this window closes the same way.
+  const unsubscribe = storage.subscribe((key) => {
+    if (key === KEEP_IN_PANEL_KEY || key === null)
+      remote.report(
+        timerReport(counter.get(), runtime.snapshot().tasks.selectedTask, readKeepInPanel(storage)),
+      );
   });
   const unlisten = remote.listen(run);
   return () => {
+    unsubscribe();
     unlisten();
     unobserve();
   };

@@ -83,12 +83,13 @@ describe("cues at the end of a period", () => {
 
       runOut(page);
 
-      // Auto-start is off: the notification offers to start the period that now waits.
-      const button = next === "Pomodoro" ? "start-focus" : "start-break";
+      // Auto-start is off: the notification offers to start the period that now waits,
+      // and after focus to lengthen the break.
+      const buttons = next === "Pomodoro" ? ["start-focus"] : ["start-break", "extend-break"];
       expect(ports.notifications.shown).toEqual(
         body === null
           ? []
-          : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png", button } }],
+          : [{ title: "Fokusari", options: { body, icon: "/favicon-focus-128x128.png", buttons } }],
       );
       // The end clip sounds for every mode, long breaks included, once.
       expect(ports.audio.played.filter((p) => p === "/sounds/end.mp3")).toHaveLength(1);
@@ -98,19 +99,23 @@ describe("cues at the end of a period", () => {
   );
 
   it.each([
-    { ended: "Pomodoro", settings: { autoStartBreaks: true }, button: undefined },
-    { ended: "Pomodoro", settings: { autoStartPomodoros: true }, button: "start-break" },
-    { ended: "Short Break", settings: { autoStartPomodoros: true }, button: undefined },
-    { ended: "Short Break", settings: { autoStartBreaks: true }, button: "start-focus" },
-  ] as const)("a $ended ending with $settings offers $button", ({ ended, settings, button }) => {
+    { ended: "Pomodoro", settings: { autoStartBreaks: true }, buttons: ["skip-break"] },
+    {
+      ended: "Pomodoro",
+      settings: { autoStartPomodoros: true },
+      buttons: ["start-break", "extend-break"],
+    },
+    { ended: "Short Break", settings: { autoStartPomodoros: true }, buttons: undefined },
+    { ended: "Short Break", settings: { autoStartBreaks: true }, buttons: ["start-focus"] },
+  ] as const)("a $ended ending with $settings offers $buttons", ({ ended, settings, buttons }) => {
     const page = startPage(settings);
     reach(page, ended, 1);
     runOut(page);
     const shown = page.ports.notifications.shown;
     expect(shown).toHaveLength(1);
-    // A period that starts by itself gets no button at all, not an empty one.
-    expect("button" in shown[0]!.options).toBe(button !== undefined);
-    expect(shown[0]!.options.button).toBe(button);
+    // A focus period that starts by itself gets no button at all, not an empty list.
+    expect("buttons" in shown[0]!.options).toBe(buttons !== undefined);
+    expect(shown[0]!.options.buttons).toEqual(buttons);
   });
 
   it("responds in the pass that shows 00:00, before the period is switched", () => {

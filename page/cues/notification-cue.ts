@@ -26,13 +26,14 @@ export function periodEndMessage(counter: CounterView): string | null {
 }
 
 /**
- * The button that fits the end of the period shown by `counter`: start the next period
- * when it will wait paused. A period that starts by itself gets none, since skipping it
- * would have to be refused while it runs.
+ * The buttons that fit the end of the period shown by `counter`: start the next period
+ * when it will wait paused, and after focus lengthen the break that waits; a break that
+ * starts by itself can be skipped. A focus period that starts by itself gets none.
  */
-export function periodEndButton(counter: CounterView): NotificationButton | undefined {
-  if (counter.mode === "Pomodoro") return counter.autoStartBreaks ? undefined : "start-break";
-  return counter.autoStartPomodoros ? undefined : "start-focus";
+export function periodEndButtons(counter: CounterView): NotificationButton[] {
+  if (counter.mode === "Pomodoro")
+    return counter.autoStartBreaks ? ["skip-break"] : ["start-break", "extend-break"];
+  return counter.autoStartPomodoros ? [] : ["start-focus"];
 }
 
 /** Asks for permission unless the interface is missing or the user said no for good. */
@@ -48,13 +49,13 @@ export function raiseNotification(
   log: LogPort,
   title: string,
   body: string,
-  button?: NotificationButton,
+  buttons: NotificationButton[] = [],
 ): void {
   if (!notifications.available || notifications.permission() !== "granted") return;
   try {
     notifications.show(
       title,
-      button ? { body, icon: NOTIFICATION_ICON, button } : { body, icon: NOTIFICATION_ICON },
+      buttons.length > 0 ? { body, icon: NOTIFICATION_ICON, buttons } : { body, icon: NOTIFICATION_ICON },
     );
   } catch (error) {
     log.error(error);
@@ -87,7 +88,7 @@ export function installNotificationCue(app: App): void {
       if (!counter.isFinished) return;
       const body = periodEndMessage(counter);
       if (body !== null)
-        raiseNotification(notifications, log, NOTIFICATION_TITLE, body, periodEndButton(counter));
+        raiseNotification(notifications, log, NOTIFICATION_TITLE, body, periodEndButtons(counter));
     },
   });
 }

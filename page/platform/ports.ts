@@ -62,16 +62,17 @@ export interface NotificationPort {
 }
 
 /**
- * The one button a period-end notification may offer where the desktop shows buttons:
- * start the period that follows, paused, as the play button would.
+ * The buttons a period-end notification may offer where the desktop shows buttons: start
+ * the period that follows when it waits paused, or make that break five minutes longer;
+ * skip a break that started by itself. The host names them and checks each press.
  */
-export type NotificationButton = "start-break" | "start-focus";
+export type NotificationButton = "start-break" | "start-focus" | "skip-break" | "extend-break";
 
 export interface NotificationOptions {
   body: string;
   icon: string;
   /** Left out when the notification offers no button. */
-  button?: NotificationButton;
+  buttons?: NotificationButton[];
 }
 
 export interface DocumentPort {
@@ -156,7 +157,12 @@ export interface HistoryPort {
 }
 
 /** A command from outside the window (the desktop's session bus), already checked by the host. */
-export type RemoteCommand = { action: "toggle" } | { action: "skip" } | { action: "extend"; minutes: number };
+export type RemoteCommand =
+  | { action: "toggle" }
+  | { action: "skip" }
+  | { action: "extend"; minutes: number }
+  /** From a notification's button: ends a break even while it runs; no focus period. */
+  | { action: "skip-break" };
 
 /** What outside readers see of the timer; sent whenever it changes, never each second. */
 export interface TimerReport {
@@ -167,6 +173,8 @@ export interface TimerReport {
   pomodoroCount: number;
   /** The current task's name, empty when none. */
   task: string;
+  /** "Keep running in the panel" is on: closing the window hides it where a panel item shows. */
+  keepInPanel: boolean;
 }
 
 export interface RemoteControlPort {

@@ -15,7 +15,7 @@ function bridge(): BridgeControl | null {
 
 /** The host checks every command; this checks again what reaches the stores. */
 export function toRemoteCommand(action: unknown, minutes: unknown): RemoteCommand | null {
-  if (action === "toggle" || action === "skip") return { action };
+  if (action === "toggle" || action === "skip" || action === "skip-break") return { action };
   if (
     action === "extend" &&
     typeof minutes === "number" &&

@@ -10,6 +10,7 @@ import coffeeFill from "@phosphor-icons/core/assets/fill/coffee-fill.svg";
 import dotsThreeOutlineFill from "@phosphor-icons/core/assets/fill/dots-three-outline-fill.svg";
 import dotsThreeOutlineVerticalFill from "@phosphor-icons/core/assets/fill/dots-three-outline-vertical-fill.svg";
 import gearSix from "@phosphor-icons/core/assets/regular/gear-six.svg";
+import keyboard from "@phosphor-icons/core/assets/regular/keyboard.svg";
 import fastForwardFill from "@phosphor-icons/core/assets/fill/fast-forward-fill.svg";
 import pauseFill from "@phosphor-icons/core/assets/fill/pause-fill.svg";
 import playFill from "@phosphor-icons/core/assets/fill/play-fill.svg";
@@ -29,6 +30,7 @@ const glyphs = {
   },
   FastForward: { regular: fastForwardFill, fill: fastForwardFill },
   GearSix: { regular: gearSix, fill: gearSix },
+  Keyboard: { regular: keyboard, fill: keyboard },
   Pause: { regular: pauseFill, fill: pauseFill },
   Play: { regular: playFill, fill: playFill },
   PlusCircle: { regular: plusCircleFill, fill: plusCircleFill },

@@ -14,7 +14,7 @@ optionally a window manager. One implementation for every caller:
   "error: <why>" on one line each:
       notifications start | notifications start never-answer | notifications start actions |
       notifications stop
-      window-manager start | accessibility start
+      window-manager start | accessibility start | panel start | panel stop | portal start
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
 - A shell script wraps a command in one:
@@ -169,6 +169,10 @@ class Desktop:
         self.notification_server = None
         self.window_manager = None
         self.accessibility_bus = None
+        self.panel = None
+        self.panel_file = os.path.join(self.root, "panel.jsonl")
+        self.portal = None
+        self.portal_file = os.path.join(self.root, "portal.jsonl")
         server = DISPLAY_SERVERS[display]
         self.display_server = server(screen) if screen else server()
         try:
@@ -252,6 +256,59 @@ class Desktop:
         if first_line(self.notification_server, "the notification server") != "ready":
             raise RuntimeError("the notification server did not get its name")
 
+    def start_panel(self):
+        """A stand-in panel that takes status items (status_notifier_watcher.py); the
+        registrations go to panelFile as JSON lines."""
+        if self.panel:
+            raise RuntimeError("the panel is already running")
+        command = [PYTHON, os.path.join(HERE, "status_notifier_watcher.py"), self.panel_file]
+        self.panel = self.start_helper(command)
+        if first_line(self.panel, "the panel") != "ready":
+            raise RuntimeError("the panel did not get its name")
+
+    def start_portal(self):
+        """The real xdg-desktop-portal, pointed at a stand-in backend for global shortcuts
+        (portal_backend.py); the shortcuts it binds go to portalFile as JSON lines."""
+        if self.portal:
+            raise RuntimeError("the portal is already running")
+        from gi.repository import Gio, GLib
+
+        portal_dir = os.path.join(self.root, "portals")
+        backend = self.start_helper([PYTHON, os.path.join(HERE, "portal_backend.py"), portal_dir, self.portal_file])
+        if first_line(backend, "the portal backend") != "ready":
+            raise RuntimeError("the portal backend did not get its name")
+        self.portal = self.start_helper(
+            ["/usr/libexec/xdg-desktop-portal", "--replace"],
+            env={**self.env(), "XDG_DESKTOP_PORTAL_DIR": portal_dir, "XDG_CURRENT_DESKTOP": "fokusari-test"},
+            output=subprocess.DEVNULL,
+        )
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.bus,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None,
+            None,
+        )
+        deadline = time.monotonic() + 30
+        try:
+            while True:
+                owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "NameHasOwner", GLib.Variant("(s)", ("org.freedesktop.portal.Desktop",)),
+                                      None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+                if owned:
+                    return
+                if self.portal.poll() is not None:
+                    raise RuntimeError(f"xdg-desktop-portal ended (status {self.portal.returncode})")
+                if time.monotonic() > deadline:
+                    raise RuntimeError("xdg-desktop-portal did not take its name")
+                time.sleep(0.05)
+        finally:
+            bus.close_sync(None)
+
+    def stop_panel(self):
+        if self.panel:
+            self._stop_helper(self.panel)
+            self.panel = None
+
     def stop_notifications(self):
         if self.notification_server:
             self._stop_helper(self.notification_server)
@@ -332,6 +389,8 @@ class Desktop:
             "bus": self.bus,
             "runtimeDir": self.runtime_dir,
             "notificationsFile": self.notifications_file,
+            "panelFile": self.panel_file,
+            "portalFile": self.portal_file,
             "root": self.root,
             "env": self.env(),
         }
@@ -340,7 +399,7 @@ class Desktop:
         for helper in reversed(self.helpers):
             stop_group(helper, 3)
         self.helpers = []
-        self.notification_server = self.window_manager = self.accessibility_bus = None
+        self.notification_server = self.window_manager = self.accessibility_bus = self.panel = self.portal = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -353,6 +412,9 @@ def _serve(desktop):
         "notifications stop": desktop.stop_notifications,
         "window-manager start": desktop.start_window_manager,
         "accessibility start": desktop.start_accessibility,
+        "panel start": desktop.start_panel,
+        "panel stop": desktop.stop_panel,
+        "portal start": desktop.start_portal,
     }
     for line in sys.stdin:
         command = line.strip()

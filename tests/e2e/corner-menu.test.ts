@@ -90,6 +90,8 @@ describe("corner menu", () => {
       await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
       expect(await active()).toBe("Preferences");
       await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+      expect(await active()).toBe("Keyboard shortcuts");
+      await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
       expect(await active()).toBe("Focus report");
       await driver.actions().sendKeys(Key.ESCAPE).perform();
       await waitFor("the menu to close", async () => !(await menuShown()));
@@ -107,6 +109,42 @@ describe("corner menu", () => {
     await waitFor("the report to close", () =>
       driver.executeScript<boolean>("return document.getElementById('reportModal')?.open === false"),
     );
+    expect(await active()).toBe("More");
+  });
+
+  it("lists the keyboard shortcuts in a dialog reached from the keyboard", async () => {
+    const driver = app.driver;
+    const button = await driver.findElement(By.css(".corner-menu__button"));
+    const active = () =>
+      driver.executeScript<string>(
+        "return document.activeElement.getAttribute('aria-label') || document.activeElement.textContent.trim()",
+      );
+    await button.sendKeys(Key.ENTER);
+    await driver.actions().sendKeys(Key.ARROW_UP).perform();
+    expect(await active()).toBe("Keyboard shortcuts");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    const shown = () =>
+      driver.executeScript<{ open: boolean; name: string; terms: string[]; described: number } | null>(`
+        const dialog = document.getElementById("shortcutsModal");
+        if (!dialog) return null;
+        const label = document.getElementById(dialog.getAttribute("aria-labelledby") ?? "");
+        return {
+          open: dialog.open,
+          name: label ? label.textContent : "",
+          terms: [...dialog.querySelectorAll("dt")].map((term) => term.textContent),
+          described: dialog.querySelectorAll("dd").length,
+        };`);
+    await waitFor("the shortcuts", async () => (await shown())?.open === true);
+    expect(await shown()).toEqual({
+      open: true,
+      name: "Keyboard shortcuts",
+      terms: ["Space", "Tab, Shift+Tab", "Enter, Space", "Up, Down", "Escape"],
+      described: 5,
+    });
+    // The dialog holds the focus (its close button) and gives it back on Escape.
+    expect(await active()).not.toBe("More");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor("the shortcuts to close", async () => (await shown())?.open === false);
     expect(await active()).toBe("More");
   });
 });

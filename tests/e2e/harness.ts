@@ -229,6 +229,10 @@ export interface Environment {
   display: string;
   busAddress: string;
   notificationsFile: string;
+  // Where the stand-in panel records the status items that register with it.
+  panelFile: string;
+  // Where the stand-in portal backend records the global shortcuts bound through it.
+  portalFile: string;
   runtimeDir: string;
   // What a program on this desktop needs: display, bus, runtime folder.
   env: Record<string, string>;
@@ -260,6 +264,8 @@ async function startEnvironment(): Promise<Environment> {
     bus: string;
     runtimeDir: string;
     notificationsFile: string;
+    panelFile: string;
+    portalFile: string;
     root: string;
     env: Record<string, string>;
   };
@@ -268,6 +274,8 @@ async function startEnvironment(): Promise<Environment> {
     display: ready.display,
     busAddress: ready.bus,
     notificationsFile: ready.notificationsFile,
+    panelFile: ready.panelFile,
+    portalFile: ready.portalFile,
     runtimeDir: ready.runtimeDir,
     env: ready.env,
   };
@@ -313,6 +321,43 @@ export async function startNotificationServer({ neverAnswer = false, actions = f
 // For tests of a desktop without a notification server.
 export async function stopNotificationServer(): Promise<void> {
   await desktopCommand("notifications stop");
+}
+
+// A stand-in panel (org.kde.StatusNotifierWatcher) for programs started afterwards.
+export async function startPanel(): Promise<void> {
+  await desktopCommand("panel start");
+}
+
+export async function stopPanel(): Promise<void> {
+  await desktopCommand("panel stop");
+}
+
+// The status items registered with the stand-in panel so far, oldest first.
+export async function panelItems(): Promise<{ bus: string; path: string }[]> {
+  const { panelFile } = await environment();
+  if (!existsSync(panelFile)) return [];
+  return readFileSync(panelFile, "utf8")
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => JSON.parse(line) as { bus: string; path: string });
+}
+
+// The real desktop portal with a stand-in backend for global shortcuts, for programs
+// started afterwards.
+export async function startPortal(): Promise<void> {
+  await desktopCommand("portal start");
+}
+
+// The global shortcuts bound through the stand-in portal backend so far, oldest first.
+export async function boundShortcuts(): Promise<
+  { session: string; shortcuts: [string, Record<string, string>][] }[]
+> {
+  const { portalFile } = await environment();
+  if (!existsSync(portalFile)) return [];
+  return readFileSync(portalFile, "utf8")
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => JSON.parse(line) as { session: string; shortcuts: [string, Record<string, string>][] });
 }
 
 // A window manager, for tests that need one (decorations, Alt+F4, minimize).

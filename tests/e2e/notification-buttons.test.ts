@@ -70,11 +70,11 @@ describe("notification buttons", () => {
       () => (app.notifications().length > 0 ? app.notifications() : undefined),
       { timeoutMs: 90_000, intervalMs: 250 },
     );
-    // Title and body as without buttons; one button, since the break does not start by itself.
+    // Title and body as without buttons; the break does not start by itself: start or lengthen it.
     expect(notification).toMatchObject({
       summary: "Fokusari",
       body: "Time for a short break!",
-      actions: ["start-break", "Start break"],
+      actions: ["start-break", "Start break", "extend-break", "+5 min"],
     });
     await waitFor("the short break, paused", async () => {
       const now = await shown();
@@ -86,6 +86,7 @@ describe("notification buttons", () => {
     for (const [otherId, key] of [
       [id + 1, "start-break"],
       [id, "skip-break"],
+      [id, "+5 min"],
       [id, "Start break"],
       [id, "start-focus"],
     ] as const)
@@ -106,5 +107,56 @@ describe("notification buttons", () => {
     await waitFor("the second extension", async () => Number((await shown()).time.split(":")[0]) >= 2);
     expect(await shown()).toMatchObject({ mode: "Short Break", running: true });
     expect(app.notifications()).toHaveLength(1);
+  }, 180_000);
+
+  // Periods of one minute with the given auto-start; the play button starts the focus period.
+  async function runFocusOut(autoStartBreaks: boolean) {
+    const { driver } = app;
+    const before = app.notifications().length;
+    await driver.executeScript(
+      `localStorage.setItem("timers", '{"Pomodoro":1,"Short Break":1,"Long Break":1,"LongBreakInterval":4}');
+       localStorage.setItem("autoStartBreaks", "${autoStartBreaks}");`,
+    );
+    await reloadPage(driver);
+    await (await waitForClickable(driver, 'button[aria-label="Start timer"]')).click();
+    return waitFor("the notification at the end of the focus period", () => app.notifications()[before], {
+      timeoutMs: 90_000,
+      intervalMs: 250,
+    });
+  }
+
+  it("lengthens the break that waits by five minutes, once", async () => {
+    const notification = await runFocusOut(false);
+    expect(notification.actions).toEqual(["start-break", "Start break", "extend-break", "+5 min"]);
+    await waitFor("the short break, paused", async () => {
+      const now = await shown();
+      return now.mode === "Short Break" && !now.running && now.time === "01:00";
+    });
+    await press(notification.id, "extend-break");
+    await waitFor("the longer break", async () => (await shown()).time === "06:00");
+    // One press per notification: starting from it now does nothing.
+    await press(notification.id, "start-break");
+    await onBus("gapplication", ["action", "com.fokusari.dev", "extend", "1"]);
+    await waitFor("the extension", async () => (await shown()).time === "07:00");
+    expect(await shown()).toMatchObject({ mode: "Short Break", running: false });
+  }, 180_000);
+
+  it("skips a break that started by itself, and the focus period waits", async () => {
+    const notification = await runFocusOut(true);
+    expect(notification).toMatchObject({
+      body: "Time for a short break!",
+      actions: ["skip-break", "Skip break"],
+    });
+    await waitFor("the break to start by itself", async () => {
+      const now = await shown();
+      return now.mode === "Short Break" && now.running;
+    });
+    await press(notification.id, "skip-break");
+    await waitFor("the focus period", async () => (await shown()).mode === "Pomodoro");
+    expect(await shown()).toMatchObject({ mode: "Pomodoro", running: false, time: "01:00" });
+    // Paused for good: it does not start by itself, and no message box took the focus.
+    await onBus("gapplication", ["action", "com.fokusari.dev", "extend", "1"]);
+    await waitFor("the extension", async () => (await shown()).time === "02:00");
+    expect(await shown()).toMatchObject({ mode: "Pomodoro", running: false });
   }, 180_000);
 });

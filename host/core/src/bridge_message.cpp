@@ -3,6 +3,7 @@
 
 #include "fokusari/core/bridge_json.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -31,9 +32,17 @@ namespace {
         if (!icon)
             return std::unexpected(icon.error());
         content.icon = std::move(*icon);
-        auto button = options->find("button");
-        if (button != options->end() && button->is_string())
-            content.button = notification_button_from_key(button->get<std::string>());
+        auto buttons = options->find("buttons");
+        if (buttons != options->end() && buttons->is_array()) {
+            for (const auto& key : *buttons) {
+                if (content.buttons.size() == max_notification_buttons)
+                    break;
+                auto button = key.is_string() ? notification_button_from_key(key.get<std::string>())
+                                              : std::nullopt;
+                if (button && std::ranges::find(content.buttons, *button) == content.buttons.end())
+                    content.buttons.push_back(*button);
+            }
+        }
         return content;
     }
 

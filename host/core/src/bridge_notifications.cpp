@@ -16,7 +16,7 @@ BridgeReply NotificationModule::answer(const ModuleCall& call)
         break;
     }
     const auto& content = call.call->content;
-    m_notifier.show({ content.title, content.body.value_or(""), content.button, {} });
+    m_notifier.show({ content.title, content.body.value_or(""), content.buttons, {} });
     return { call.ids.callback, nullptr };
 }
 

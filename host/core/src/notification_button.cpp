@@ -9,6 +9,10 @@ std::optional<NotificationButton> notification_button_from_key(std::string_view 
         return NotificationButton::StartBreak;
     if (key == "start-focus")
         return NotificationButton::StartFocus;
+    if (key == "skip-break")
+        return NotificationButton::SkipBreak;
+    if (key == "extend-break")
+        return NotificationButton::ExtendBreak;
     return std::nullopt;
 }
 
@@ -19,6 +23,10 @@ std::string_view notification_button_key(NotificationButton button)
         return "start-break";
     case NotificationButton::StartFocus:
         return "start-focus";
+    case NotificationButton::SkipBreak:
+        return "skip-break";
+    case NotificationButton::ExtendBreak:
+        return "extend-break";
     }
     return {};
 }
@@ -30,6 +38,10 @@ std::string_view notification_button_label(NotificationButton button)
         return "Start break";
     case NotificationButton::StartFocus:
         return "Start focus";
+    case NotificationButton::SkipBreak:
+        return "Skip break";
+    case NotificationButton::ExtendBreak:
+        return "+5 min";
     }
     return {};
 }

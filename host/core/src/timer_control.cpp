@@ -52,6 +52,8 @@ std::string_view control_action_name(ControlAction action)
         return "extend";
     case ControlAction::Show:
         return "show";
+    case ControlAction::SkipBreak:
+        return "skip-break";
     }
     return "";
 }
@@ -116,6 +118,13 @@ std::expected<TimerState, std::string> decode_timer_state(const json& state)
     if (task == state.end() || !task->is_string())
         return std::unexpected("invalid `task`");
     decoded.current_task = cut_utf8(task->get<std::string>(), max_reported_task_bytes);
+    // Optional: a page that does not say keeps the window's plain close.
+    auto keep = state.find("keepInPanel");
+    if (keep != state.end()) {
+        if (!keep->is_boolean())
+            return std::unexpected("invalid `keepInPanel`");
+        decoded.keep_in_panel = keep->get<bool>();
+    }
     return decoded;
 }
 
@@ -150,13 +159,26 @@ std::uint32_t TimerStatus::remaining_seconds() const
 std::optional<ControlCommand> notification_button_command(
     NotificationButton button, const TimerState& state)
 {
-    if (state.running)
-        return std::nullopt;
     bool on_break = state.mode == "Short Break" || state.mode == "Long Break";
-    bool fits = button == NotificationButton::StartBreak ? on_break : state.mode == "Pomodoro";
-    if (!fits)
-        return std::nullopt;
-    return ControlCommand { ControlAction::Toggle, 0 };
+    switch (button) {
+    case NotificationButton::StartBreak:
+        if (on_break && !state.running)
+            return ControlCommand { ControlAction::Toggle, 0 };
+        break;
+    case NotificationButton::StartFocus:
+        if (state.mode == "Pomodoro" && !state.running)
+            return ControlCommand { ControlAction::Toggle, 0 };
+        break;
+    case NotificationButton::SkipBreak:
+        if (on_break)
+            return ControlCommand { ControlAction::SkipBreak, 0 };
+        break;
+    case NotificationButton::ExtendBreak:
+        if (on_break && !state.running)
+            return ControlCommand { ControlAction::Extend, extend_button_minutes };
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace fokusari::core

@@ -39,20 +39,29 @@ namespace {
         EXPECT_TRUE(notifier.shown.empty());
     }
 
-    TEST(NotificationModule, PassesOnOnlyAButtonItKnows)
+    TEST(NotificationModule, PassesOnOnlyButtonsItKnows)
     {
+        using enum NotificationButton;
         struct Case {
             const char* options;
-            std::optional<NotificationButton> button;
+            std::vector<NotificationButton> buttons;
         };
         const Case cases[] = {
-            { R"("body":"b")", std::nullopt },
-            { R"("body":"b","button":"start-break")", NotificationButton::StartBreak },
-            { R"("body":"b","button":"start-focus")", NotificationButton::StartFocus },
-            { R"("body":"b","button":"skip-break")", std::nullopt },
-            { R"("body":"b","button":"Start break")", std::nullopt },
-            { R"("body":"b","button":7)", std::nullopt },
-            { R"("body":"b","button":["start-break"])", std::nullopt },
+            { R"("body":"b")", {} },
+            { R"("body":"b","buttons":["start-break"])", { StartBreak } },
+            { R"("body":"b","buttons":["start-break","extend-break"])",
+                { StartBreak, ExtendBreak } },
+            { R"("body":"b","buttons":["skip-break"])", { SkipBreak } },
+            { R"("body":"b","buttons":["start-focus"])", { StartFocus } },
+            // Unknown keys, labels and other types are left out; the rest keep their order.
+            { R"("body":"b","buttons":["Start break",7,null,"extend-break"])", { ExtendBreak } },
+            { R"("body":"b","buttons":"start-break")", {} },
+            { R"("body":"b","buttons":{"0":"start-break"})", {} },
+            { R"("body":"b","button":"start-break")", {} },
+            // Each at most once, and no more than a notification carries.
+            { R"("body":"b","buttons":["skip-break","skip-break","skip-break"])", { SkipBreak } },
+            { R"("body":"b","buttons":["start-break","start-focus","skip-break","extend-break"])",
+                { StartBreak, StartFocus, SkipBreak } },
         };
         for (const auto& c : cases) {
             RecordingNotifier notifier;
@@ -66,7 +75,7 @@ namespace {
             ASSERT_EQ(notifier.shown.size(), 1u);
             EXPECT_EQ(notifier.shown[0].summary, "t");
             EXPECT_EQ(notifier.shown[0].body, "b");
-            EXPECT_EQ(notifier.shown[0].button, c.button);
+            EXPECT_EQ(notifier.shown[0].buttons, c.buttons);
         }
     }
 
@@ -76,7 +85,7 @@ namespace {
         std::vector<NotificationButton> pressed;
         auto window = std::make_unique<WindowNotifier>(
             shared, [&pressed](NotificationButton button) { pressed.push_back(button); });
-        window->show({ "t", "b", NotificationButton::StartFocus, {} });
+        window->show({ "t", "b", { NotificationButton::StartFocus }, {} });
         ASSERT_EQ(shared.shown.size(), 1u);
         auto handler = shared.shown[0].pressed.lock();
         ASSERT_TRUE(handler);

@@ -84,6 +84,8 @@ TEST(TimerStateReport, DecodesAValidStateAndRefusesBadFields)
         { "remainingSeconds", 4294967296LL },
         { "pomodoroCount", "2" },
         { "task", nullptr },
+        { "keepInPanel", "true" },
+        { "keepInPanel", 1 },
     };
     for (const auto& [field, value] : bad) {
         auto changed = good;
@@ -92,6 +94,12 @@ TEST(TimerStateReport, DecodesAValidStateAndRefusesBadFields)
         EXPECT_FALSE(decode_timer_state(changed));
     }
     EXPECT_FALSE(decode_timer_state(nlohmann::json::array()));
+
+    // The panel setting is optional and off when left out.
+    EXPECT_FALSE(state->keep_in_panel);
+    auto keep = good;
+    keep["keepInPanel"] = true;
+    EXPECT_TRUE(decode_timer_state(keep)->keep_in_panel);
 }
 
 TEST(TimerStateReport, CutsALongTaskNameAtACharacterBoundary)
@@ -155,45 +163,75 @@ TEST(TimerStatus, CountsTheTimeLeftDownOnlyWhileRunning)
 
 } // namespace
 
-TEST(NotificationButtonPress, StartsOnlyThePausedPeriodItNamed)
+TEST(NotificationButtonPress, ActsOnlyWhileThePeriodItNamedIsThere)
 {
+    using enum NotificationButton;
     struct Case {
         NotificationButton button;
         const char* mode;
         bool running;
-        bool starts;
+        std::optional<ControlCommand> command;
     };
+    const ControlCommand toggle { ControlAction::Toggle, 0 };
+    const ControlCommand skip_break { ControlAction::SkipBreak, 0 };
+    const ControlCommand extend_five { ControlAction::Extend, 5 };
     const Case cases[] = {
-        { NotificationButton::StartBreak, "Short Break", false, true },
-        { NotificationButton::StartBreak, "Long Break", false, true },
-        { NotificationButton::StartFocus, "Pomodoro", false, true },
+        { StartBreak, "Short Break", false, toggle },
+        { StartBreak, "Long Break", false, toggle },
+        { StartFocus, "Pomodoro", false, toggle },
         // Started already (by the play button, or by itself): a toggle would pause it.
-        { NotificationButton::StartBreak, "Short Break", true, false },
-        { NotificationButton::StartFocus, "Pomodoro", true, false },
+        { StartBreak, "Short Break", true, std::nullopt },
+        { StartFocus, "Pomodoro", true, std::nullopt },
         // The person moved on to another period meanwhile.
-        { NotificationButton::StartBreak, "Pomodoro", false, false },
-        { NotificationButton::StartFocus, "Short Break", false, false },
-        { NotificationButton::StartFocus, "Long Break", false, false },
+        { StartBreak, "Pomodoro", false, std::nullopt },
+        { StartFocus, "Short Break", false, std::nullopt },
+        { StartFocus, "Long Break", false, std::nullopt },
+        // A break is skipped running (it started by itself) or paused, never a focus period.
+        { SkipBreak, "Short Break", true, skip_break },
+        { SkipBreak, "Long Break", true, skip_break },
+        { SkipBreak, "Short Break", false, skip_break },
+        { SkipBreak, "Pomodoro", true, std::nullopt },
+        { SkipBreak, "Pomodoro", false, std::nullopt },
+        // Lengthened only while it still waits: once it runs, the person chose it as it is.
+        { ExtendBreak, "Short Break", false, extend_five },
+        { ExtendBreak, "Long Break", false, extend_five },
+        { ExtendBreak, "Short Break", true, std::nullopt },
+        { ExtendBreak, "Pomodoro", false, std::nullopt },
     };
     for (const auto& c : cases) {
         TimerState state;
         state.mode = c.mode;
         state.running = c.running;
         auto command = notification_button_command(c.button, state);
-        SCOPED_TRACE(std::string(notification_button_key(c.button)) + " on " + c.mode);
-        EXPECT_EQ(command.has_value(), c.starts);
+        SCOPED_TRACE(std::string(notification_button_key(c.button)) + " on " + c.mode
+            + (c.running ? " running" : " paused"));
+        ASSERT_EQ(command.has_value(), c.command.has_value());
         if (command) {
-            EXPECT_EQ(command->action, ControlAction::Toggle);
+            EXPECT_EQ(command->action, c.command->action);
+            EXPECT_EQ(command->minutes, c.command->minutes);
         }
     }
 }
 
 TEST(NotificationButtonPress, KnowsOnlyItsOwnKeysAndLabels)
 {
-    for (auto button : { NotificationButton::StartBreak, NotificationButton::StartFocus })
+    using enum NotificationButton;
+    for (auto button : { StartBreak, StartFocus, SkipBreak, ExtendBreak })
         EXPECT_EQ(notification_button_from_key(notification_button_key(button)), button);
-    EXPECT_EQ(notification_button_label(NotificationButton::StartBreak), "Start break");
-    EXPECT_EQ(notification_button_label(NotificationButton::StartFocus), "Start focus");
-    for (const char* key : { "", "start", "skip-break", "extend", "START-BREAK", "start-break " })
+    EXPECT_EQ(notification_button_label(StartBreak), "Start break");
+    EXPECT_EQ(notification_button_label(StartFocus), "Start focus");
+    EXPECT_EQ(notification_button_label(SkipBreak), "Skip break");
+    EXPECT_EQ(notification_button_label(ExtendBreak), "+5 min");
+    for (const char* key :
+        { "", "start", "skip", "extend", "+5 min", "START-BREAK", "start-break " })
         EXPECT_EQ(notification_button_from_key(key), std::nullopt) << key;
+}
+
+TEST(NotificationButtonPress, SkippingABreakIsNoActionOnTheBus)
+{
+    // The bus's skip is refused while running; the notification's own skip must not
+    // become a way round that for other programs.
+    EXPECT_FALSE(decode_control_action("skip-break", std::nullopt).has_value());
+    EXPECT_EQ(control_script({ ControlAction::SkipBreak, 0 }),
+        "window.fokusariControl&&window.fokusariControl.deliver(\"skip-break\",0);");
 }

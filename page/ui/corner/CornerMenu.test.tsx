@@ -46,7 +46,11 @@ function openReport() {
   act(() => {
     button().dispatchEvent(new MouseEvent("click", { bubbles: true, detail: 1 }));
   });
-  expect(items().map((item) => item.textContent)).toEqual(["Focus report", "Preferences"]);
+  expect(items().map((item) => item.textContent)).toEqual([
+    "Focus report",
+    "Preferences",
+    "Keyboard shortcuts",
+  ]);
   act(() => items()[0]!.click());
 }
 const dialog = () => document.getElementById("reportModal") as HTMLDialogElement | null;
@@ -69,6 +73,8 @@ describe("corner menu", () => {
     expect(document.activeElement).toBe(items()[0]);
     key(document.activeElement!, "ArrowDown");
     expect(document.activeElement).toBe(items()[1]);
+    key(document.activeElement!, "ArrowDown");
+    expect(document.activeElement).toBe(items()[2]);
     key(document.activeElement!, "ArrowDown");
     expect(document.activeElement).toBe(items()[0]);
     key(document.activeElement!, "Escape");
@@ -98,6 +104,26 @@ describe("corner menu", () => {
       dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
     });
     expect(dialog()!.open).toBe(false);
+    expect(document.activeElement).toBe(button());
+  });
+});
+
+describe("keyboard shortcuts", () => {
+  it("lists Space and the keys that exist, in a dialog that gives the focus back", async () => {
+    await mount();
+    act(() => button().click());
+    key(items()[2]!, "Enter");
+    await settle();
+    const shortcuts = document.getElementById("shortcutsModal") as HTMLDialogElement;
+    expect(shortcuts.open).toBe(true);
+    const terms = Array.from(shortcuts.querySelectorAll("dt")).map((term) => term.textContent);
+    expect(terms).toEqual(["Space", "Tab, Shift+Tab", "Enter, Space", "Up, Down", "Escape"]);
+    // Each key is read with what it does.
+    expect(shortcuts.querySelectorAll("dd")).toHaveLength(terms.length);
+    act(() => {
+      shortcuts.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    });
+    expect(shortcuts.open).toBe(false);
     expect(document.activeElement).toBe(button());
   });
 });

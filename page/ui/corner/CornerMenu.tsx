@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { Icon, type IconName } from "../icons";
 import { PreferencesDialog } from "../preferences/PreferencesDialog";
 import { ReportDialog } from "../report/ReportDialog";
+import { ShortcutsDialog } from "./ShortcutsDialog";
 import { t } from "../../runtime/messages";
 import { useHydrated } from "../widgets/hydrated";
 import { moveInMenu } from "../widgets/menu-keys";
@@ -12,11 +13,12 @@ import "./corner.css";
 
 const MENU_ID = "corner-menu";
 
-type Dialog = "report" | "preferences";
+type Dialog = "report" | "preferences" | "shortcuts";
 
 const ITEMS: readonly { dialog: Dialog; icon: IconName; label(): string }[] = [
   { dialog: "report", icon: "ChartBar", label: () => t("Focus report") },
   { dialog: "preferences", icon: "GearSix", label: () => t("Preferences") },
+  { dialog: "shortcuts", icon: "Keyboard", label: () => t("Keyboard shortcuts") },
 ];
 
 /**
@@ -136,6 +138,9 @@ export function CornerMenu() {
       {mounted.has("report") && <ReportDialog open={open === "report"} onClose={() => setOpen(null)} />}
       {mounted.has("preferences") && (
         <PreferencesDialog open={open === "preferences"} onClose={() => setOpen(null)} />
+      )}
+      {mounted.has("shortcuts") && (
+        <ShortcutsDialog open={open === "shortcuts"} onClose={() => setOpen(null)} />
       )}
     </div>,
     document.body,

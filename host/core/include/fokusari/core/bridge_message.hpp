@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace fokusari::core {
 
@@ -39,8 +40,9 @@ struct NotificationContent {
     std::string title;
     std::optional<std::string> body;
     std::optional<std::string> icon; // accepted and ignored: desktop notifications carry no picture
-    // A key the host does not know is no button; the notification still shows.
-    std::optional<NotificationButton> button;
+    // The buttons, in order; a key the host does not know, a repeated one and any past
+    // max_notification_buttons are left out, and the notification still shows.
+    std::vector<NotificationButton> buttons;
 };
 
 enum class NotificationCommand {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fokusari::core {
 
@@ -23,8 +24,8 @@ using ButtonPressed = std::function<void(NotificationButton)>;
 struct DesktopNotification {
     std::string summary;
     std::string body;
-    std::optional<NotificationButton> button; // shown only where the server shows buttons
-    // Where a press of the button goes; gone with its window, and then nothing happens.
+    std::vector<NotificationButton> buttons; // shown only where the server shows buttons
+    // Where a press of a button goes; gone with its window, and then nothing happens.
     std::weak_ptr<const ButtonPressed> pressed;
 };
 

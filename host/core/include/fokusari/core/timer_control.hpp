@@ -30,6 +30,9 @@ enum class ControlAction {
     Skip, // to the next period, as the skip button; refused while running
     Extend, // add minutes to the current period
     Show, // raise the window
+    // Not on the bus: a notification's "Skip break", which ends a break even while it
+    // runs (a break that started by itself was not the person's choice to begin).
+    SkipBreak,
 };
 
 struct ControlCommand {
@@ -63,12 +66,15 @@ struct TimerState {
     std::uint32_t remaining_seconds = 0; // when reported
     std::uint32_t pomodoro_count = 1;
     std::string current_task; // empty when none
+    // Closing the window hides it while the panel shows the program; not read on the bus.
+    bool keep_in_panel = false;
 
     bool operator==(const TimerState&) const = default;
 };
 
 // What a pressed notification button does to the timer as it is now: start the period
-// the button named when it waits paused; nothing once the user started it or moved on.
+// the button named when it waits paused, skip or lengthen the break it named while that
+// break is still there (and, to lengthen it, still paused); nothing once the user moved on.
 std::optional<ControlCommand> notification_button_command(
     NotificationButton button, const TimerState& state);
 
