@@ -5,6 +5,7 @@ import type { App } from "../app-types";
 import type { Mode, SettingsValues } from "../engine/counter-types";
 import { createFakePorts, type FakePorts } from "../platform/fakes";
 import { installCues } from "./install";
+import { SOUND_PREFERENCES_KEY } from "./sound-preferences";
 
 const ONE_MINUTE: SettingsValues = {
   pomodoro: 1,
@@ -243,5 +244,55 @@ describe("start clips", () => {
       "/sounds/short_break_start.m4a",
       "/sounds/start.m4a",
     ]);
+  });
+});
+
+describe("chosen sounds", () => {
+  const stored = (preferences: unknown) => (ports: FakePorts) =>
+    ports.storage.setItem(SOUND_PREFERENCES_KEY, JSON.stringify(preferences));
+
+  it.each([
+    {
+      case: "nothing stored: each cue's own clip at full level",
+      preferences: null,
+      plays: [
+        ["/sounds/start.m4a", 1],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+    {
+      case: "another built-in at half volume, the end clip untouched",
+      preferences: { cues: { focusStart: { sound: "bell", volume: 50 } } },
+      plays: [
+        ["/sounds/bell.mp3", 0.5],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+    {
+      case: "none and 0 % play nothing",
+      preferences: { cues: { focusStart: { sound: "none", volume: 100 }, periodEnd: { sound: "own", volume: 0 } } },
+      plays: [],
+    },
+    { case: "muted: every cue is silent", preferences: { muted: true }, plays: [] },
+    {
+      case: "unreadable values fall back to the defaults field by field",
+      preferences: { muted: "yes", cues: { focusStart: { sound: "../../etc/passwd", volume: 400 }, periodEnd: 7 } },
+      plays: [
+        ["/sounds/start.m4a", 1],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+  ])("$case", ({ preferences, plays }) => {
+    const page = startPage({}, preferences === null ? undefined : stored(preferences));
+    runOut(page);
+    expect(page.ports.audio.played.map((path, i) => [path, page.ports.audio.gains[i]])).toEqual(plays);
+  });
+
+  it("a choice made while the page runs applies at the next edge", () => {
+    const page = startPage();
+    stored({ cues: { periodEnd: { sound: "woodBlock", volume: 30 } } })(page.ports);
+    runOut(page);
+    expect(page.ports.audio.played.at(-1)).toBe("/sounds/wood_block.mp3");
+    expect(page.ports.audio.gains.at(-1)).toBe(0.3);
   });
 });

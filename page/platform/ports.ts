@@ -47,8 +47,11 @@ export interface LogPort {
 }
 
 export interface AudioPort {
-  /** Creates a player for the path (starts loading); the result plays it once. */
-  load(path: string): { play(): Promise<void> };
+  /**
+   * Creates a player for the path (starts loading); the result plays it once, scaled
+   * by `gain` (from 0 to 1; 1, the clip as it is, when absent).
+   */
+  load(path: string): { play(gain?: number): Promise<void> };
 }
 
 export type NotificationPermission = "default" | "granted" | "denied";
