@@ -59,7 +59,7 @@ function startLongRun() {
         audio.decodes++;
         return new TextDecoder().decode(data);
       },
-      start: (clip, ended) => {
+      start: (clip, _gain, ended) => {
         audio.sources++;
         audio.playing++;
         audio.played.set(clip, (audio.played.get(clip) ?? 0) + 1);

@@ -270,13 +270,18 @@ describe("chosen sounds", () => {
     },
     {
       case: "none and 0 % play nothing",
-      preferences: { cues: { focusStart: { sound: "none", volume: 100 }, periodEnd: { sound: "own", volume: 0 } } },
+      preferences: {
+        cues: { focusStart: { sound: "none", volume: 100 }, periodEnd: { sound: "own", volume: 0 } },
+      },
       plays: [],
     },
     { case: "muted: every cue is silent", preferences: { muted: true }, plays: [] },
     {
       case: "unreadable values fall back to the defaults field by field",
-      preferences: { muted: "yes", cues: { focusStart: { sound: "../../etc/passwd", volume: 400 }, periodEnd: 7 } },
+      preferences: {
+        muted: "yes",
+        cues: { focusStart: { sound: "../../etc/passwd", volume: 400 }, periodEnd: 7 },
+      },
       plays: [
         ["/sounds/start.m4a", 1],
         ["/sounds/end.mp3", 1],

@@ -35,7 +35,11 @@ export type BuiltIn = keyof typeof BUILT_IN_CLIPS;
 
 /** "own": the cue's own clip; "none": silence. */
 export type SoundName = "own" | BuiltIn | "none";
-export const SOUND_NAMES: readonly SoundName[] = ["own", ...(Object.keys(BUILT_IN_CLIPS) as BuiltIn[]), "none"];
+export const SOUND_NAMES: readonly SoundName[] = [
+  "own",
+  ...(Object.keys(BUILT_IN_CLIPS) as BuiltIn[]),
+  "none",
+];
 
 export interface CueSound {
   sound: SoundName;
@@ -52,7 +56,12 @@ const DEFAULT_CUE: CueSound = { sound: "own", volume: 100 };
 
 export const DEFAULT_SOUND_PREFERENCES: SoundPreferences = {
   muted: false,
-  cues: { focusStart: DEFAULT_CUE, shortBreakStart: DEFAULT_CUE, longBreakStart: DEFAULT_CUE, periodEnd: DEFAULT_CUE },
+  cues: {
+    focusStart: DEFAULT_CUE,
+    shortBreakStart: DEFAULT_CUE,
+    longBreakStart: DEFAULT_CUE,
+    periodEnd: DEFAULT_CUE,
+  },
 };
 
 function readCue(value: unknown): CueSound {

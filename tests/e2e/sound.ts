@@ -56,7 +56,7 @@ export async function recordSound(): Promise<Recording> {
   recorder.stderr!.on("data", (data: Buffer) => (errors += data.toString()));
   const chunks: Chunk[] = [];
   let frames = 0;
-  let pending = Buffer.alloc(0);
+  let pending: Buffer = Buffer.alloc(0);
   // Magnitude per frame (the louder channel), kept as it arrives.
   let levels = new Uint16Array(RATE * 60);
   recorder.stdout!.on("data", (data: Buffer) => {
@@ -102,7 +102,8 @@ export async function recordSound(): Promise<Recording> {
     },
     peak(fromMs) {
       let peak = 0;
-      for (let i = fromMs === undefined ? 0 : frameAt(fromMs); i < frames; i++) peak = Math.max(peak, levels[i]!);
+      for (let i = fromMs === undefined ? 0 : frameAt(fromMs); i < frames; i++)
+        peak = Math.max(peak, levels[i]!);
       return peak / 32768;
     },
     soundedAndEnded(quietMs = 300) {

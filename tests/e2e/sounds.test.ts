@@ -2,9 +2,11 @@
 // The clips as a person hears them: the program plays on a private sound server whose
 // output is a null sink, and the test records that sink (tests/e2e/sound.ts).
 import { beforeAll, describe, expect, it } from "vitest";
+import { By, type WebDriver } from "selenium-webdriver";
 import {
   type LaunchedApp,
   launchApp,
+  openFromCornerMenu,
   reloadPage,
   startSoundServer,
   waitFor,
@@ -12,8 +14,15 @@ import {
 } from "./harness";
 import { type Recording, monotonicMs, recordSound } from "./sound";
 
-// The clips are made with their peak at -5 dBFS (scripts/make-sounds.sh).
-const CLIP_PEAK = 10 ** (-5 / 20);
+// The clips' peaks as decoded (ffmpeg's volumedetect): the AAC start clip overshoots the
+// -5 dBFS it was made with (scripts/make-sounds.sh); the MP3 end clip keeps it.
+const START_PEAK = 10 ** (-2.5 / 20);
+const END_PEAK = 10 ** (-5 / 20);
+// Within 1 dB: what resampling to the sound server's rate may change.
+const atLevel = (peak: number, level: number) => {
+  expect(peak).toBeGreaterThan(level * 10 ** (-1 / 20));
+  expect(peak).toBeLessThan(level * 10 ** (1 / 20));
+};
 
 beforeAll(startSoundServer, 60_000);
 
@@ -47,8 +56,7 @@ describe("the clips on a real sound server", () => {
       const started = await soundAfter(recording, pressed, "the start clip");
       expect(started - pressed).toBeLessThan(500);
       await waitFor("the start clip to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
-      expect(recording.peak()).toBeGreaterThan(CLIP_PEAK * 0.8);
-      expect(recording.peak()).toBeLessThan(CLIP_PEAK * 1.25);
+      atLevel(recording.peak(), START_PEAK);
 
       // The notification is sent at the period's end; its arrival marks that moment.
       const quietFrom = monotonicMs();
@@ -61,11 +69,121 @@ describe("the clips on a real sound server", () => {
       const ended = await soundAfter(recording, quietFrom, "the end clip");
       expect(Math.abs(ended - periodEnd)).toBeLessThan(500);
       await waitFor("the end clip to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
-      expect(recording.peak(quietFrom)).toBeGreaterThan(CLIP_PEAK * 0.8);
-      expect(recording.peak(quietFrom)).toBeLessThan(CLIP_PEAK * 1.25);
+      atLevel(recording.peak(quietFrom), END_PEAK);
     } finally {
       await recording.stop();
       await app.close();
     }
   }, 180_000);
+});
+
+// The Preferences dialog's Sounds section, driven as a person does.
+const cueBox = (cue: string) => `#preferencesModal fieldset[data-cue="${cue}"]`;
+
+async function openPreferences(driver: WebDriver) {
+  await openFromCornerMenu(driver, "Preferences");
+  await waitForClickable(driver, `${cueBox("periodEnd")} .sounds__play`);
+}
+
+async function closePreferences(driver: WebDriver) {
+  await (await waitForClickable(driver, "#preferencesModal .titled-dialog__close")).click();
+  await waitFor("the dialog to close", () =>
+    driver.executeScript<boolean>(`return document.querySelector("#preferencesModal")?.open === false`),
+  );
+}
+
+// A range input takes a value as a dragged thumb gives it: set, then announced.
+async function setVolume(driver: WebDriver, cue: string, percent: number) {
+  await driver.executeScript(
+    `const input = document.querySelector(arguments[0]);
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, String(arguments[1]));
+     input.dispatchEvent(new Event("input", { bubbles: true }));`,
+    `${cueBox(cue)} .sounds__volume`,
+    percent,
+  );
+  await waitFor(
+    `${cue} at ${percent} %`,
+    async () =>
+      (await driver.findElement(By.css(`${cueBox(cue)} .sounds__volume-value`)).getText()) === `${percent} %`,
+  );
+}
+
+async function setSound(driver: WebDriver, cue: string, label: string) {
+  await driver.findElement(By.css(`${cueBox(cue)} .sounds__sound`)).click();
+  await driver
+    .findElement(By.xpath(`//fieldset[@data-cue="${cue}"]//option[normalize-space(.)="${label}"]`))
+    .click();
+}
+
+// What one action makes the program play, from the action to the end of the sound.
+async function heard(action: () => Promise<void>) {
+  const recording = await recordSound();
+  try {
+    const from = monotonicMs();
+    await action();
+    const onset = await soundAfter(recording, from, "a sound");
+    await waitFor("the sound to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
+    return { latency: onset - from, peak: recording.peak(from) };
+  } finally {
+    await recording.stop();
+  }
+}
+
+describe("each cue's sound and volume", () => {
+  it("50 % halves the recorded peak; none, 0 % and mute leave the start of a period silent", async () => {
+    const app = await launchApp();
+    try {
+      const { driver } = app;
+      await openPreferences(driver);
+      const playEnd = async () =>
+        (await driver.findElement(By.css(`${cueBox("periodEnd")} .sounds__play`))).click();
+      const full = await heard(playEnd);
+      atLevel(full.peak, END_PEAK);
+      await setVolume(driver, "periodEnd", 50);
+      const half = await heard(playEnd);
+      expect(half.peak / full.peak).toBeGreaterThan(0.45);
+      expect(half.peak / full.peak).toBeLessThan(0.55);
+      await setVolume(driver, "periodEnd", 100);
+
+      // Each way of silencing the focus start, then the timer started and paused; the
+      // end clip played afterwards must be the first sound of the recording.
+      const silencers: [string, () => Promise<void>][] = [
+        ["none", () => setSound(driver, "focusStart", "None")],
+        [
+          "0 %",
+          async () => {
+            await setSound(driver, "focusStart", "Standard");
+            await setVolume(driver, "focusStart", 0);
+          },
+        ],
+        [
+          "mute",
+          async () => {
+            await setVolume(driver, "focusStart", 100);
+            await (await driver.findElement(By.css("#preferencesModal .sounds__mute input"))).click();
+          },
+        ],
+      ];
+      for (const [what, silence] of silencers) {
+        await silence();
+        await closePreferences(driver);
+        const recording = await recordSound();
+        try {
+          const pressed = monotonicMs();
+          await (await waitForClickable(driver, 'button[aria-label="Start timer"]')).click();
+          await (await waitForClickable(driver, 'button[aria-label="Pause timer"]')).click();
+          await waitForClickable(driver, 'button[aria-label="Start timer"]');
+          await openPreferences(driver);
+          const control = monotonicMs();
+          await playEnd();
+          await waitFor("the end clip to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
+          expect(recording.firstSoundAt(pressed), what).toBeGreaterThan(control);
+        } finally {
+          await recording.stop();
+        }
+      }
+    } finally {
+      await app.close();
+    }
+  }, 240_000);
 });
