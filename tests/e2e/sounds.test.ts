@@ -2,11 +2,14 @@
 // The clips as a person hears them: the program plays on a private sound server whose
 // output is a null sink, and the test records that sink (tests/e2e/sound.ts).
 import { beforeAll, describe, expect, it } from "vitest";
+import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import {
   type LaunchedApp,
   launchApp,
   openFromCornerMenu,
+  pageEval,
   reloadPage,
   startSoundServer,
   waitFor,
@@ -186,4 +189,63 @@ describe("each cue's sound and volume", () => {
       await app.close();
     }
   }, 240_000);
+});
+
+// A WAV file of a sine: 16-bit mono at 48 kHz.
+function toneWav(hz: number, seconds: number): Buffer {
+  const frames = Math.round(48_000 * seconds);
+  const wav = Buffer.alloc(44 + frames * 2);
+  wav.write("RIFF", 0, "latin1");
+  wav.writeUInt32LE(36 + frames * 2, 4);
+  wav.write("WAVEfmt ", 8, "latin1");
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(48_000, 24);
+  wav.writeUInt32LE(96_000, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36, "latin1");
+  wav.writeUInt32LE(frames * 2, 40);
+  for (let i = 0; i < frames; i++)
+    wav.writeInt16LE(Math.round(16_000 * Math.sin((2 * Math.PI * hz * i) / 48_000)), 44 + i * 2);
+  return wav;
+}
+
+describe("own sound files", () => {
+  it("are served to the page from the data folder by the names the host makes, and nothing else is", async () => {
+    const app = await launchApp();
+    try {
+      const data = path.join(app.dataHome, "com.fokusari.dev");
+      mkdirSync(path.join(data, "sounds"), { recursive: true });
+      writeFileSync(path.join(data, "sounds", "own-0123456789abcdef.wav"), toneWav(440, 1));
+      writeFileSync(path.join(data, "private.wav"), toneWav(440, 1));
+      // A link planted under a name the host could have made.
+      symlinkSync(path.join(data, "private.wav"), path.join(data, "sounds", "own-fedcba9876543210.wav"));
+
+      const answers = await pageEval<Record<string, unknown>>(
+        app.driver,
+        `const answers = {};
+         for (const path of ["/own-sounds/own-0123456789abcdef.wav", "/own-sounds/own-fedcba9876543210.wav",
+                             "/own-sounds/..%2Fprivate.wav", "/own-sounds/own-0000000000000000.ogg"]) {
+           const response = await fetch(path);
+           answers[path] = response.status;
+           if (response.ok) {
+             const sound = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await response.arrayBuffer());
+             answers.seconds = sound.duration;
+           }
+         }
+         return answers;`,
+      );
+      expect(answers).toEqual({
+        "/own-sounds/own-0123456789abcdef.wav": 200,
+        seconds: 1,
+        "/own-sounds/own-fedcba9876543210.wav": 404,
+        "/own-sounds/..%2Fprivate.wav": 404,
+        "/own-sounds/own-0000000000000000.ogg": 404,
+      });
+    } finally {
+      await app.close();
+    }
+  }, 120_000);
 });

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/own_sound.hpp"
 
+#include "fokusari/core/media_type.hpp"
+#include "fokusari/core/request_path.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -209,6 +212,23 @@ std::expected<std::string, std::string> read_own_sound(
         if (bytes.size() > own_sound_max_bytes)
             return std::unexpected("not a sound the program kept");
     }
+}
+
+std::optional<AssetResponse> own_sound_answer(
+    std::string_view url, std::string_view origin, const std::filesystem::path& folder)
+{
+    constexpr std::string_view served = "own-sounds/";
+    auto path = asset_path_of(url, origin);
+    if (path + "/" == served)
+        return AssetResponse { 404, "text/plain", std::string(origin), "not found" };
+    if (!path.starts_with(served))
+        return std::nullopt;
+    auto name = std::string_view(path).substr(served.size());
+    auto bytes = read_own_sound(folder, name);
+    if (!bytes)
+        return AssetResponse { 404, "text/plain", std::string(origin), "not found" };
+    auto type = media_type_of(name, *bytes);
+    return AssetResponse { 200, std::string(type), std::string(origin), std::move(*bytes) };
 }
 
 void remove_own_sound(const std::filesystem::path& folder, std::string_view name)

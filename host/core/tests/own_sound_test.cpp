@@ -153,5 +153,32 @@ namespace {
         EXPECT_EQ(read_own_sound(folder, "own-0123456789abcdef.wav").error(),
             "The file is no longer there.");
     }
+    TEST_F(OwnSound, IsServedFromTheAppOriginByItsNameAlone)
+    {
+        ASSERT_TRUE(import_own_sound(file("tone.wav", wav_head()), folder, hex).has_value());
+        file("data/history.sqlite3", "SQLite format 3");
+        const std::string origin = "fokusari://app";
+
+        auto served
+            = own_sound_answer(origin + "/own-sounds/own-0123456789abcdef.wav?x#y", origin, folder);
+        ASSERT_TRUE(served.has_value());
+        EXPECT_EQ(served->status, 200);
+        EXPECT_EQ(served->content_type, "audio/x-wav");
+        EXPECT_EQ(served->allow_origin, origin);
+        EXPECT_EQ(served->body, wav_head());
+
+        for (const char* path : { "/own-sounds/../history.sqlite3",
+                 "/own-sounds/..%2Fhistory.sqlite3", "/own-sounds/own-fedcba9876543210.wav",
+                 "/own-sounds/", "/own-sounds/%2e%2e/history.sqlite3" }) {
+            auto refused = own_sound_answer(origin + path, origin, folder);
+            ASSERT_TRUE(refused.has_value()) << path;
+            EXPECT_EQ(refused->status, 404) << path;
+            EXPECT_EQ(refused->body, "not found") << path;
+        }
+        // Anything else is the bundle's.
+        for (std::string url : { origin + "/sounds/end.mp3", origin + "/",
+                 std::string("fokusari://other/own-sounds/own-0123456789abcdef.wav") })
+            EXPECT_FALSE(own_sound_answer(url, origin, folder).has_value()) << url;
+    }
 } // namespace
 } // namespace fokusari::core

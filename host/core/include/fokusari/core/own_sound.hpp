@@ -10,9 +10,12 @@
 // empty, is larger than 20 MB, or does not begin as an Ogg, FLAC, WAV, MP3 or AAC/M4A
 // file does. Whether it decodes, and how long it plays, is for the decoder to say.
 
+#include "fokusari/core/asset_service.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,12 @@ std::expected<std::string, std::string> import_own_sound(const std::filesystem::
 // The bytes of a copy made by import_own_sound, or why not (a bad name, gone, unreadable).
 std::expected<std::string, std::string> read_own_sound(
     const std::filesystem::path& folder, std::string_view name);
+
+// The page plays a copy from the app origin at /own-sounds/<name>. The answer to such a
+// request URL (404 for a name the host did not make, or a copy that is gone or
+// unreadable); nullopt for any other URL, which the bundle answers.
+std::optional<AssetResponse> own_sound_answer(
+    std::string_view url, std::string_view origin, const std::filesystem::path& folder);
 
 // Removes a copy; a bad name or a missing file is no error worth telling.
 void remove_own_sound(const std::filesystem::path& folder, std::string_view name);
