@@ -21,10 +21,12 @@ import { type Recording, monotonicMs, recordSound } from "./sound";
 // -5 dBFS it was made with (scripts/make-sounds.sh); the MP3 end clip keeps it.
 const START_PEAK = 10 ** (-2.5 / 20);
 const END_PEAK = 10 ** (-5 / 20);
-// Within 1 dB: what resampling to the sound server's rate may change.
+// Within 3 dB, half of what a 50 % volume takes off: the start clip's recorded peak was
+// between -4.9 and -2.5 dBFS from one run to the next (its overshoot lies in its first
+// milliseconds, as the output wakes up).
 const atLevel = (peak: number, level: number) => {
-  expect(peak).toBeGreaterThan(level * 10 ** (-1 / 20));
-  expect(peak).toBeLessThan(level * 10 ** (1 / 20));
+  expect(peak).toBeGreaterThan(level * 10 ** (-3 / 20));
+  expect(peak).toBeLessThan(level * 10 ** (3 / 20));
 };
 
 beforeAll(startSoundServer, 60_000);
