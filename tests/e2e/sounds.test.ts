@@ -22,8 +22,8 @@ import { type Recording, monotonicMs, recordSound } from "./sound";
 const START_PEAK = 10 ** (-2.5 / 20);
 const END_PEAK = 10 ** (-5 / 20);
 // Within 3 dB, half of what a 50 % volume takes off: the start clip's recorded peak was
-// between -4.9 and -2.5 dBFS from one run to the next (its overshoot lies in its first
-// milliseconds, as the output wakes up).
+// between -4.9 and -2.5 dBFS from one run to the next: its peak, the encoder's overshoot,
+// lies 14 ms into the clip, and a run may lose the first milliseconds as the output wakes.
 const atLevel = (peak: number, level: number) => {
   expect(peak).toBeGreaterThan(level * 10 ** (-3 / 20));
   expect(peak).toBeLessThan(level * 10 ** (3 / 20));
