@@ -7,6 +7,7 @@
 
 #include "fokusari/core/history_message.hpp"
 #include "fokusari/core/notification_button.hpp"
+#include "fokusari/core/sounds_service.hpp"
 #include "fokusari/core/timer_control.hpp"
 
 #include <cstddef>
@@ -66,13 +67,19 @@ struct HistoryModuleCall {
     std::expected<HistoryRequest, std::string> call;
 };
 
+// A call of the sounds module; decoded by `decode_sounds_request`.
+struct SoundsModuleCall {
+    CallbackIds ids;
+    std::expected<SoundsRequest, std::string> call;
+};
+
 // The page's timer state, sent whenever it changes in a way outside readers see; never answered.
 struct TimerStateReport {
     TimerState state;
 };
 
-using BridgeMessage
-    = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall, TimerStateReport>;
+using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall,
+    SoundsModuleCall, TimerStateReport>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.
