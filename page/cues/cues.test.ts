@@ -133,6 +133,7 @@ describe("cues at the end of a period", () => {
           seen.push(`play ${path} ${mode} ${formattedTime}`);
           return player.play();
         },
+        seconds: player.seconds,
       };
     };
 

@@ -1,5 +1,5 @@
 // What the user chose to hear at each edge of a period: a sound (the cue's own clip, another
-// built-in or none) and its volume, and one switch that mutes every cue. Kept under a key
+// built-in, the user's own file or none) and its volume, and one switch that mutes every cue. Kept under a key
 // of its own; with nothing stored, every cue plays its own clip at full level as before.
 import type { Mode } from "../engine/counter-types";
 import type { StoragePort } from "../platform/ports";
@@ -33,18 +33,27 @@ export const BUILT_IN_CLIPS = {
 } as const;
 export type BuiltIn = keyof typeof BUILT_IN_CLIPS;
 
-/** "own": the cue's own clip; "none": silence. */
-export type SoundName = "own" | BuiltIn | "none";
+/** "own": the cue's own clip; "file": the user's own file (its copy `file`); "none": silence. */
+export type SoundName = "own" | BuiltIn | "file" | "none";
 export const SOUND_NAMES: readonly SoundName[] = [
   "own",
   ...(Object.keys(BUILT_IN_CLIPS) as BuiltIn[]),
+  "file",
   "none",
 ];
+
+/** The name of a copy of the user's file, as the host makes them; never a path. */
+const OWN_FILE_NAME = /^own-[0-9a-f]{16}\.(ogg|flac|wav|mp3|m4a)$/;
+export const ownFilePath = (name: string) => `/own-sounds/${name}`;
+/** Longer than this, an own file is refused: a cue, not music. */
+export const MAX_OWN_FILE_SECONDS = 60;
 
 export interface CueSound {
   sound: SoundName;
   /** Percent, a whole number from 0 to 100. */
   volume: number;
+  /** The copy of the user's own file, kept while another sound is chosen. */
+  file?: string;
 }
 
 export interface SoundPreferences {
@@ -66,12 +75,15 @@ export const DEFAULT_SOUND_PREFERENCES: SoundPreferences = {
 
 function readCue(value: unknown): CueSound {
   if (!isPlainObject(value)) return DEFAULT_CUE;
-  const sound = SOUND_NAMES.find((name) => name === value.sound) ?? "own";
+  const file = typeof value.file === "string" && OWN_FILE_NAME.test(value.file) ? value.file : undefined;
+  let sound = SOUND_NAMES.find((name) => name === value.sound) ?? "own";
+  // An own file without a copy to play is the cue's own clip.
+  if (sound === "file" && file === undefined) sound = "own";
   const volume =
     typeof value.volume === "number" && Number.isFinite(value.volume)
       ? Math.min(100, Math.max(0, Math.round(value.volume)))
       : 100;
-  return { sound, volume };
+  return file === undefined ? { sound, volume } : { sound, volume, file };
 }
 
 /** The stored text read field by field: whatever is missing or wrong takes its default. */
@@ -103,14 +115,50 @@ export function writeSoundPreferences(storage: StoragePort, preferences: SoundPr
   }
 }
 
-/** What a cue sounds as, before the mute switch: a clip and a gain from 0 to 1, or nothing. */
-export function cueClip(cue: Cue, choice: CueSound): { path: string; gain: number } | null {
+/**
+ * What a cue sounds as, before the mute switch: a clip and a gain from 0 to 1, or nothing.
+ * An own file has the cue's own clip as `fallback`, for when its copy is gone or does not play.
+ */
+export interface CueClip {
+  path: string;
+  gain: number;
+  fallback?: string;
+}
+
+export function cueClip(cue: Cue, choice: CueSound): CueClip | null {
   if (choice.sound === "none" || choice.volume === 0) return null;
-  const path = choice.sound === "own" ? CUE_CLIPS[cue] : BUILT_IN_CLIPS[choice.sound];
-  return { path, gain: choice.volume / 100 };
+  const gain = choice.volume / 100;
+  if (choice.sound === "file" && choice.file !== undefined)
+    return { path: ownFilePath(choice.file), gain, fallback: CUE_CLIPS[cue] };
+  const path =
+    choice.sound === "own" || choice.sound === "file" ? CUE_CLIPS[cue] : BUILT_IN_CLIPS[choice.sound];
+  return { path, gain };
 }
 
 /** What the cue plays now: nothing while everything is muted. */
-export function cueSound(preferences: SoundPreferences, cue: Cue): { path: string; gain: number } | null {
+export function cueSound(preferences: SoundPreferences, cue: Cue): CueClip | null {
   return preferences.muted ? null : cueClip(cue, preferences.cues[cue]);
+}
+
+/** Why a cue's own file played its built-in clip instead; shown once in the Sounds section. */
+export const OWN_SOUND_NOTICES_KEY = "ownSoundNotices";
+
+export function readOwnSoundNotices(storage: StoragePort): Partial<Record<Cue, string>> {
+  try {
+    const value = parseJson(storage.getItem(OWN_SOUND_NOTICES_KEY) ?? "");
+    if (!isPlainObject(value)) return {};
+    return Object.fromEntries(
+      CUES.flatMap((cue) => (typeof value[cue] === "string" ? [[cue, value[cue]]] : [])),
+    ) as Partial<Record<Cue, string>>;
+  } catch {
+    return {};
+  }
+}
+
+export function writeOwnSoundNotices(storage: StoragePort, notices: Partial<Record<Cue, string>>): void {
+  try {
+    storage.setItem(OWN_SOUND_NOTICES_KEY, JSON.stringify(notices));
+  } catch {
+    // Not kept: the fallback still plays; only its explanation is lost.
+  }
 }

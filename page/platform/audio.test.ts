@@ -29,6 +29,7 @@ function fakeBackend(files: Record<string, string>) {
         log.push(`start ${sources.length} ${clip}${gain === 1 ? "" : ` at ${gain}`}`);
         sources.push(ended);
       },
+      seconds: (clip) => clip.length,
       async resume() {
         log.push("resume");
         if (failing.resume) throw new DOMException("refused", "NotAllowedError");

@@ -14,6 +14,8 @@ export interface ClipOutput<Clip> {
    * sounded to its end.
    */
   start(clip: Clip, gain: number, ended: () => void): void;
+  /** How long the clip plays. */
+  seconds(clip: Clip): number;
   /** The output renders only between resume and suspend. */
   resume(): Promise<void>;
   suspend(): Promise<void>;
@@ -63,6 +65,7 @@ export function createWebAudioOutput(): ClipOutput<AudioBuffer> {
       );
       source.start();
     },
+    seconds: (clip) => clip.duration,
     resume: () => audioContext().resume(),
     suspend: () => audioContext().suspend(),
   };
@@ -124,6 +127,7 @@ export function createBrowserAudio(backend: AudioBackend<unknown> = browserBacke
             throw error;
           }
         },
+        seconds: async () => output.seconds(await clip(path)),
       };
     },
   };

@@ -439,6 +439,7 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
           gains.push(gain);
           return Promise.resolve();
         },
+        seconds: () => Promise.resolve(1),
       };
     },
   };
@@ -509,5 +510,6 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     wallClock: { now: () => clock.wallTime(), utcOffsetMinutes: offset },
     history: createFakeHistory(),
     remote: createFakeRemoteControl(),
+    ownSounds: { choose: () => Promise.resolve(null), remove: () => Promise.resolve() },
   };
 }

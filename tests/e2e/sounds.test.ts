@@ -2,7 +2,20 @@
 // The clips as a person hears them: the program plays on a private sound server whose
 // output is a null sink, and the test records that sink (tests/e2e/sound.ts).
 import { beforeAll, describe, expect, it } from "vitest";
-import { mkdirSync, symlinkSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import {
+  closeSync,
+  ftruncateSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { By, type WebDriver } from "selenium-webdriver";
 import {
@@ -193,9 +206,9 @@ describe("each cue's sound and volume", () => {
   }, 240_000);
 });
 
-// A WAV file of a sine: 16-bit mono at 48 kHz.
-function toneWav(hz: number, seconds: number): Buffer {
-  const frames = Math.round(48_000 * seconds);
+// A WAV file of a sine: 16-bit mono, at 48 kHz unless told.
+function toneWav(hz: number, seconds: number, amplitude = 16_000, rate = 48_000): Buffer {
+  const frames = Math.round(rate * seconds);
   const wav = Buffer.alloc(44 + frames * 2);
   wav.write("RIFF", 0, "latin1");
   wav.writeUInt32LE(36 + frames * 2, 4);
@@ -203,14 +216,14 @@ function toneWav(hz: number, seconds: number): Buffer {
   wav.writeUInt32LE(16, 16);
   wav.writeUInt16LE(1, 20);
   wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(48_000, 24);
-  wav.writeUInt32LE(96_000, 28);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
   wav.writeUInt16LE(2, 32);
   wav.writeUInt16LE(16, 34);
   wav.write("data", 36, "latin1");
   wav.writeUInt32LE(frames * 2, 40);
   for (let i = 0; i < frames; i++)
-    wav.writeInt16LE(Math.round(16_000 * Math.sin((2 * Math.PI * hz * i) / 48_000)), 44 + i * 2);
+    wav.writeInt16LE(Math.round(amplitude * Math.sin((2 * Math.PI * hz * i) / rate)), 44 + i * 2);
   return wav;
 }
 
@@ -250,4 +263,195 @@ describe("own sound files", () => {
       await app.close();
     }
   }, 120_000);
+});
+
+// Own files are chosen through the automation build's stand-in for the file chooser: it
+// takes the path written in the data folder's automation-pick-own-sound.
+const dataFolder = (app: LaunchedApp) => path.join(app.dataHome, "com.fokusari.dev");
+const ownCopies = (app: LaunchedApp) => {
+  try {
+    return readdirSync(path.join(dataFolder(app), "sounds")).filter((name) => name.startsWith("own-"));
+  } catch {
+    return [];
+  }
+};
+
+/** Picks `file` for the cue from "Own file…"; what the section shows once it is taken or refused. */
+async function chooseOwnFile(app: LaunchedApp, cue: string, file: string) {
+  mkdirSync(dataFolder(app), { recursive: true });
+  writeFileSync(path.join(dataFolder(app), "automation-pick-own-sound"), file);
+  await setSound(app.driver, cue, "Own file…");
+  return waitFor("the file to be taken or refused", async () => {
+    const [sound, message, busy] = await app.driver.executeScript<[string, string, boolean]>(
+      `const box = document.querySelector(arguments[0]);
+       const select = box.querySelector(".sounds__sound");
+       return [select.value, box.querySelector(".sounds__message").textContent, select.disabled];`,
+      cueBox(cue),
+    );
+    return !busy && (sound === "file" || message !== "") ? { sound, message } : undefined;
+  });
+}
+
+const cueMessage = (driver: WebDriver, cue: string) =>
+  driver.executeScript<string>(
+    `return document.querySelector(arguments[0]).textContent`,
+    `${cueBox(cue)} .sounds__message`,
+  );
+
+// A sine of known level: the own file, not a built-in clip, is what sounds.
+const TONE_PEAK = 0.125;
+const atToneLevel = (peak: number) => {
+  expect(peak).toBeGreaterThan(TONE_PEAK * 10 ** (-1.5 / 20));
+  expect(peak).toBeLessThan(TONE_PEAK * 10 ** (1.5 / 20));
+};
+
+function toneOgg(folder: string): string {
+  const file = path.join(folder, "tone.ogg");
+  execFileSync("ffmpeg", [
+    "-v",
+    "error",
+    "-y",
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=frequency=440:sample_rate=48000:duration=1",
+    "-c:a",
+    "libvorbis",
+    "-q:a",
+    "6",
+    file,
+  ]);
+  return file;
+}
+
+describe("own sound files, chosen in Preferences", () => {
+  it("an own WAV and an own Ogg play at their level; a copy gone later plays the built-in clip and says why, once", async () => {
+    const files = mkdtempSync(path.join(os.tmpdir(), "fokusari-own-"));
+    writeFileSync(path.join(files, "tone.wav"), toneWav(440, 1, 4096));
+    const ogg = toneOgg(files);
+    const app = await launchApp();
+    try {
+      const { driver } = app;
+      await openPreferences(driver);
+      for (const [cue, file] of [
+        ["periodEnd", path.join(files, "tone.wav")],
+        ["focusStart", ogg],
+      ] as const) {
+        expect(await chooseOwnFile(app, cue, file)).toEqual({ sound: "file", message: "" });
+        const own = await heard(async () =>
+          (await driver.findElement(By.css(`${cueBox(cue)} .sounds__play`))).click(),
+        );
+        atToneLevel(own.peak);
+      }
+      expect(
+        ownCopies(app)
+          .sort()
+          .map((name) => path.extname(name)),
+      ).toEqual([".ogg", ".wav"]);
+
+      // The focus start's copy goes; after a reload nothing of it is held in memory.
+      rmSync(
+        path.join(
+          dataFolder(app),
+          "sounds",
+          ownCopies(app).find((name) => name.endsWith(".ogg"))!,
+        ),
+      );
+      await closePreferences(driver);
+      await reloadPage(driver);
+      const fallback = await heard(async () =>
+        (await waitForClickable(driver, 'button[aria-label="Start timer"]')).click(),
+      );
+      atLevel(fallback.peak, START_PEAK);
+      await openPreferences(driver);
+      expect(await cueMessage(driver, "focusStart")).toBe(
+        "The chosen file is no longer there; the standard sound played instead.",
+      );
+      await closePreferences(driver);
+      await openPreferences(driver);
+      expect(await cueMessage(driver, "focusStart")).toBe("");
+    } finally {
+      await app.close();
+      rmSync(files, { recursive: true, force: true });
+    }
+  }, 240_000);
+
+  it("refuses what cannot be a cue with a message naming why, changing nothing, the timer counting on", async () => {
+    const files = mkdtempSync(path.join(os.tmpdir(), "fokusari-own-"));
+    const file = (name: string, bytes: string | Buffer) => {
+      writeFileSync(path.join(files, name), bytes);
+      return path.join(files, name);
+    };
+    const app = await launchApp();
+    try {
+      const { driver } = app;
+      const ogg = readFileSync(toneOgg(files));
+      const sparse = path.join(files, "huge.wav");
+      const handle = openSync(sparse, "w");
+      writeFileSync(handle, toneWav(440, 0.1));
+      ftruncateSync(handle, 200 * 1024 * 1024);
+      closeSync(handle);
+      symlinkSync("/dev/zero", path.join(files, "zero.wav"));
+      const damaged = toneWav(440, 1);
+      damaged.fill(0x5a, 12);
+
+      const cases: [string, () => string, RegExp][] = [
+        ["zero-length", () => file("empty.wav", ""), /^The file is empty/],
+        [
+          "text named .mp3",
+          () => file("notes.mp3", "Remember the milk.\n".repeat(20)),
+          /^This is not an audio file/,
+        ],
+        [
+          "truncated",
+          () => file("cut.ogg", ogg.subarray(0, 200)),
+          /cannot be played: it is damaged, cut short/,
+        ],
+        ["damaged", () => file("damaged.wav", damaged), /cannot be played: it is damaged, cut short/],
+        ["longer than 60 s", () => file("long.wav", toneWav(440, 61, 4096, 8_000)), /longer than 60 seconds/],
+        ["200 MB sparse", () => sparse, /larger than 20 MB/],
+        [
+          "symlink to /dev/zero",
+          () => path.join(files, "zero.wav"),
+          /not an audio file: it is a folder, a device or a pipe/,
+        ],
+        [
+          "removed between choosing and copying",
+          () => path.join(files, "gone.wav"),
+          /^The file is no longer there/,
+        ],
+        [
+          "a data folder the copy cannot be written into",
+          () => {
+            // Root may write anywhere: a file where the folder belongs stops any user.
+            rmSync(path.join(dataFolder(app), "sounds"), { recursive: true, force: true });
+            writeFileSync(path.join(dataFolder(app), "sounds"), "");
+            return file("fine.wav", toneWav(440, 1));
+          },
+          /^The sound cannot be kept in the data folder/,
+        ],
+      ];
+
+      await (await waitForClickable(driver, 'button[aria-label="Start timer"]')).click();
+      const title = () => driver.executeScript<string>("return document.title");
+      const startedAs = await title();
+      const before = await driver.executeScript<string>(`return localStorage.getItem("soundPreferences")`);
+      for (const [what, make, reason] of cases) {
+        await openPreferences(driver);
+        const answer = await chooseOwnFile(app, "periodEnd", make());
+        expect(answer.sound, what).toBe("own");
+        expect(answer.message, what).toMatch(reason);
+        expect(ownCopies(app), what).toEqual([]);
+        await closePreferences(driver);
+      }
+      expect(await driver.executeScript<string>(`return localStorage.getItem("soundPreferences")`)).toBe(
+        before,
+      );
+      await waitForClickable(driver, 'button[aria-label="Pause timer"]');
+      await waitFor("the timer to count on", async () => (await title()) !== startedAs);
+    } finally {
+      await app.close();
+      rmSync(files, { recursive: true, force: true });
+    }
+  }, 240_000);
 });

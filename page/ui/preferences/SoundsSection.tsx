@@ -1,16 +1,21 @@
-import { useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 
 import {
   CUES,
   type Cue,
   type CueSound,
+  MAX_OWN_FILE_SECONDS,
   SOUND_NAMES,
   type SoundName,
   type SoundPreferences,
   cueClip,
+  ownFilePath,
+  readOwnSoundNotices,
   readSoundPreferences,
+  writeOwnSoundNotices,
   writeSoundPreferences,
 } from "../../cues/sound-preferences";
+import { playCueClip } from "../../cues/sound-cue";
 import { t } from "../../runtime/messages";
 import { useApp } from "../hooks";
 import "./sounds.css";
@@ -40,6 +45,8 @@ function soundLabel(sound: SoundName): string {
       return t("Digital beep");
     case "woodBlock":
       return t("Wood block");
+    case "file":
+      return t("Own file…");
     case "none":
       return t("None");
   }
@@ -47,8 +54,17 @@ function soundLabel(sound: SoundName): string {
 
 /** Each cue's sound and volume, a button that plays it now, and one switch that mutes them all. */
 export function SoundsSection() {
-  const { audio, storage } = useApp().ports;
+  const { audio, storage, ownSounds } = useApp().ports;
   const [preferences, setPreferences] = useState<SoundPreferences>(() => readSoundPreferences(storage));
+  // Per cue: why its own file was refused or did not play. The content is mounted at each
+  // opening, so a notice kept while the dialog was closed is shown here, once.
+  const [messages, setMessages] = useState<Partial<Record<Cue, string>>>(() => readOwnSoundNotices(storage));
+  const [choosing, setChoosing] = useState<Cue | null>(null);
+  useEffect(() => {
+    if (Object.keys(messages).length > 0) writeOwnSoundNotices(storage, {});
+    // Read once per opening: later notices wait for the next one.
+  }, []);
+  const tell = (cue: Cue, message: string) => setMessages((known) => ({ ...known, [cue]: message }));
 
   const save = (next: SoundPreferences) => {
     setPreferences(next);
@@ -63,11 +79,37 @@ export function SoundsSection() {
   };
   const playNow = (cue: Cue) => {
     const clip = cueClip(cue, preferences.cues[cue]);
-    if (clip)
-      audio
-        .load(clip.path)
-        .play(clip.gain)
-        .catch(() => undefined);
+    if (clip) playCueClip(audio, clip, (reason) => tell(cue, reason)).catch(() => undefined);
+  };
+  // The host copies the chosen file; it is decoded here once, so that what cannot be
+  // played is refused now rather than found silent at the end of a period.
+  const chooseOwnFile = async (cue: Cue) => {
+    setChoosing(cue);
+    tell(cue, "");
+    try {
+      const name = await ownSounds.choose();
+      if (name === null) return;
+      let seconds: number;
+      try {
+        seconds = await audio.load(ownFilePath(name)).seconds();
+      } catch {
+        void ownSounds.remove(name);
+        tell(cue, t("This file cannot be played: it is damaged, cut short or not a sound."));
+        return;
+      }
+      if (!(seconds <= MAX_OWN_FILE_SECONDS)) {
+        void ownSounds.remove(name);
+        tell(cue, t("This file plays longer than {n} seconds.", { n: MAX_OWN_FILE_SECONDS }));
+        return;
+      }
+      const replaced = preferences.cues[cue].file;
+      change(cue, { sound: "file", file: name });
+      if (replaced !== undefined && replaced !== name) void ownSounds.remove(replaced);
+    } catch (error) {
+      tell(cue, error instanceof Error ? error.message : String(error));
+    } finally {
+      setChoosing(null);
+    }
   };
 
   return (
@@ -95,7 +137,14 @@ export function SoundsSection() {
               <select
                 class="sounds__sound"
                 value={choice.sound}
-                onChange={(event) => change(cue, { sound: event.currentTarget.value as SoundName })}
+                disabled={choosing !== null}
+                onChange={(event) => {
+                  const sound = event.currentTarget.value as SoundName;
+                  if (sound !== "file") return change(cue, { sound });
+                  // Shown as before until a file is taken.
+                  event.currentTarget.value = choice.sound;
+                  void chooseOwnFile(cue);
+                }}
               >
                 {SOUND_NAMES.map((sound) => (
                   <option key={sound} value={sound}>
@@ -130,6 +179,9 @@ export function SoundsSection() {
             >
               {t("Play now")}
             </button>
+            <p class="sounds__message" role="status">
+              {messages[cue] ?? ""}
+            </p>
           </fieldset>
         );
       })}
