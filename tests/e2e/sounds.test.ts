@@ -345,8 +345,8 @@ describe("own sound files, chosen in Preferences", () => {
       }
       expect(
         ownCopies(app)
-          .sort()
-          .map((name) => path.extname(name)),
+          .map((name) => path.extname(name))
+          .sort(),
       ).toEqual([".ogg", ".wav"]);
 
       // The focus start's copy goes; after a reload nothing of it is held in memory.
