@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { createApp } from "../app";
 import type { App } from "../app-types";
@@ -288,10 +288,47 @@ describe("chosen sounds", () => {
         ["/sounds/end.mp3", 1],
       ],
     },
+    {
+      case: "an own file plays its copy; one named by a path is the cue's own clip",
+      preferences: {
+        cues: {
+          focusStart: { sound: "file", volume: 40, file: "own-0123456789abcdef.ogg" },
+          periodEnd: { sound: "file", volume: 100, file: "../history.sqlite3" },
+        },
+      },
+      plays: [
+        ["/own-sounds/own-0123456789abcdef.ogg", 0.4],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
   ])("$case", ({ preferences, plays }) => {
     const page = startPage({}, preferences === null ? undefined : stored(preferences));
     runOut(page);
     expect(page.ports.audio.played.map((path, i) => [path, page.ports.audio.gains[i]])).toEqual(plays);
+  });
+
+  it("an own file that does not play sounds the built-in clip, and the reason is kept once", async () => {
+    const own = "/own-sounds/own-0123456789abcdef.wav";
+    const page = startPage(
+      {},
+      stored({ cues: { periodEnd: { sound: "file", volume: 50, file: own.slice(12) } } }),
+    );
+    const { audio, storage } = page.ports;
+    const load = audio.load;
+    audio.load = (path) => {
+      const player = load(path);
+      return path === own ? { ...player, play: () => Promise.reject(new Error(`${own}: HTTP 404`)) } : player;
+    };
+    runOut(page);
+    await vi.waitFor(() => expect(audio.played).toContain("/sounds/end.mp3"));
+    expect(audio.gains.at(-1)).toBe(0.5);
+    expect(JSON.parse(storage.getItem("ownSoundNotices")!)).toEqual({
+      periodEnd: "The chosen file is no longer there; the standard sound played instead.",
+    });
+    storage.setItem("ownSoundNotices", "{}");
+    runOut(page);
+    await vi.waitFor(() => expect(audio.played.filter((path) => path === "/sounds/end.mp3")).toHaveLength(2));
+    expect(storage.getItem("ownSoundNotices")).toBe("{}");
   });
 
   it("a choice made while the page runs applies at the next edge", () => {
