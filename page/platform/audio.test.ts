@@ -58,6 +58,18 @@ describe("browser audio", () => {
     expect(log).toEqual(["decode", "resume", "start 0 end", "resume", "start 1 end"]);
   });
 
+  it("tells a clip's length from the one decode, and a forgotten clip is fetched again", async () => {
+    const { backend, fetched } = fakeBackend({ "/own-sounds/own-0123456789abcdef.wav": "tone" });
+    const audio = createBrowserAudio(backend);
+    const path = "/own-sounds/own-0123456789abcdef.wav";
+    expect(await audio.load(path).seconds()).toBe(4);
+    await audio.load(path).play();
+    expect(fetched).toEqual([path]);
+    audio.forget(path);
+    await audio.load(path).play();
+    expect(fetched).toEqual([path, path]);
+  });
+
   it.each([
     { gain: undefined, heard: "start 0 end" },
     { gain: 1, heard: "start 0 end" },

@@ -130,5 +130,8 @@ export function createBrowserAudio(backend: AudioBackend<unknown> = browserBacke
         seconds: async () => output.seconds(await clip(path)),
       };
     },
+    forget(path) {
+      clips.delete(path);
+    },
   };
 }

@@ -442,6 +442,7 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
         seconds: () => Promise.resolve(1),
       };
     },
+    forget: () => undefined,
   };
 
   const notifications: FakeNotifications = {

@@ -52,6 +52,8 @@ export interface AudioPort {
    * by `gain` (from 0 to 1; 1, the clip as it is, when absent).
    */
   load(path: string): { play(gain?: number): Promise<void>; seconds(): Promise<number> };
+  /** Lets go of the decoded clip (a refused own file must not stay in memory). */
+  forget(path: string): void;
 }
 
 /**

@@ -281,15 +281,19 @@ async function chooseOwnFile(app: LaunchedApp, cue: string, file: string) {
   mkdirSync(dataFolder(app), { recursive: true });
   writeFileSync(path.join(dataFolder(app), "automation-pick-own-sound"), file);
   await setSound(app.driver, cue, "Own file…");
-  return waitFor("the file to be taken or refused", async () => {
-    const [sound, message, busy] = await app.driver.executeScript<[string, string, boolean]>(
-      `const box = document.querySelector(arguments[0]);
+  return waitFor(
+    "the file to be taken or refused",
+    async () => {
+      const [sound, message, busy] = await app.driver.executeScript<[string, string, boolean]>(
+        `const box = document.querySelector(arguments[0]);
        const select = box.querySelector(".sounds__sound");
        return [select.value, box.querySelector(".sounds__message").textContent, select.disabled];`,
-      cueBox(cue),
-    );
-    return !busy && (sound === "file" || message !== "") ? { sound, message } : undefined;
-  });
+        cueBox(cue),
+      );
+      return !busy && (sound === "file" || message !== "") ? { sound, message } : undefined;
+    },
+    { timeoutMs: 30_000 },
+  );
 }
 
 const cueMessage = (driver: WebDriver, cue: string) =>

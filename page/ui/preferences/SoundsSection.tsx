@@ -52,9 +52,11 @@ function soundLabel(sound: SoundName): string {
   }
 }
 
+const DECODE_TIMEOUT_MS = 10_000;
+
 /** Each cue's sound and volume, a button that plays it now, and one switch that mutes them all. */
 export function SoundsSection() {
-  const { audio, storage, ownSounds } = useApp().ports;
+  const { audio, storage, ownSounds, clock } = useApp().ports;
   const [preferences, setPreferences] = useState<SoundPreferences>(() => readSoundPreferences(storage));
   // Per cue: why its own file was refused or did not play. The content is mounted at each
   // opening, so a notice kept while the dialog was closed is shown here, once.
@@ -91,20 +93,33 @@ export function SoundsSection() {
       if (name === null) return;
       let seconds: number;
       try {
-        seconds = await audio.load(ownFilePath(name)).seconds();
+        // A decoder stuck on a damaged file must not leave the section waiting for ever.
+        seconds = await new Promise<number>((resolve, reject) => {
+          const timer = clock.setTimeout(() => reject(new Error("no answer")), DECODE_TIMEOUT_MS);
+          audio
+            .load(ownFilePath(name))
+            .seconds()
+            .then(resolve, reject)
+            .finally(() => clock.clearTimeout(timer));
+        });
       } catch {
+        audio.forget(ownFilePath(name));
         void ownSounds.remove(name);
         tell(cue, t("This file cannot be played: it is damaged, cut short or not a sound."));
         return;
       }
       if (!(seconds <= MAX_OWN_FILE_SECONDS)) {
+        audio.forget(ownFilePath(name));
         void ownSounds.remove(name);
         tell(cue, t("This file plays longer than {n} seconds.", { n: MAX_OWN_FILE_SECONDS }));
         return;
       }
       const replaced = preferences.cues[cue].file;
       change(cue, { sound: "file", file: name });
-      if (replaced !== undefined && replaced !== name) void ownSounds.remove(replaced);
+      if (replaced !== undefined && replaced !== name) {
+        audio.forget(ownFilePath(replaced));
+        void ownSounds.remove(replaced);
+      }
     } catch (error) {
       tell(cue, error instanceof Error ? error.message : String(error));
     } finally {
