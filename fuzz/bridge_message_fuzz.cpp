@@ -67,6 +67,14 @@ public:
     }
 };
 
+class CancellingOpenDialog final : public OpenDialog {
+public:
+    void choose(std::function<void(std::optional<std::filesystem::path>)> chosen) override
+    {
+        chosen(std::nullopt);
+    }
+};
+
 // One store for the whole run, in memory: fuzzing never touches the disk.
 HistoryStore& fuzz_store()
 {
@@ -83,9 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingMessageBox box;
     CancellingDialog dialog;
     HistoryService history(fuzz_store(), dialog);
+    CancellingOpenDialog open_dialog;
+    // A folder that does not exist: a removal the fuzzer reaches touches nothing.
+    SoundsService sounds(open_dialog, "/nonexistent/fokusari-fuzz-sounds");
     std::vector<BridgeReply> delivered;
-    BridgeRouter router(box, notifier,
-        HistoryRoute { history, [&](const BridgeReply& reply) { delivered.push_back(reply); } });
+    auto deliver = [&](const BridgeReply& reply) { delivered.push_back(reply); };
+    BridgeRouter router(
+        box, notifier, HistoryRoute { history, deliver }, SoundsRoute { sounds, deliver });
     auto routed = router.route(text);
     auto parsed = parse_bridge_message(text);
     require(routed.has_value() == parsed.has_value());
@@ -119,6 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(read.has_value());
             require(nlohmann::json::accept(json_text(periods_json(*read, 0, std::nullopt))));
         }
+    } else if (const auto* call = std::get_if<SoundsModuleCall>(&*parsed)) {
+        require(box.shown == 0 && notifier.shown == 0 && !routed->has_value());
+        require(delivered.size() == 1);
+        require(delivered[0].function == (call->call ? call->ids.callback : call->ids.error));
+        check_script(delivered[0]);
     } else if (const auto* call = std::get_if<ModuleCall>(&*parsed)) {
         require(call->ids.callback != call->ids.error);
         require(box.shown == 0 && routed->has_value());

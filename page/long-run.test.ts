@@ -59,7 +59,8 @@ function startLongRun() {
         audio.decodes++;
         return new TextDecoder().decode(data);
       },
-      start: (clip, ended) => {
+      seconds: (clip: string) => clip.length,
+      start: (clip: string, _gain, ended) => {
         audio.sources++;
         audio.playing++;
         audio.played.set(clip, (audio.played.get(clip) ?? 0) + 1);

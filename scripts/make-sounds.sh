@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Synthesises the four sound clips into page/assets/sounds/ with ffmpeg alone: three start
-# chimes (M4A, AAC-LC, 44.1 kHz stereo, 97,101 samples each) and the end chime (MP3,
-# 48 kHz joint stereo, VBR with a Xing header, 119 audio frames). The clips are committed,
+# Synthesises the sound clips into page/assets/sounds/ with ffmpeg alone: three start
+# chimes (M4A, AAC-LC, 44.1 kHz stereo, 97,101 samples each), the end chime (MP3,
+# 48 kHz joint stereo, VBR with a Xing header, 119 audio frames) and the other built-ins
+# a cue may use instead (small mono MP3s, 44.1 kHz). The clips are committed,
 # so a build needs none of this; run it again only after changing a sound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,3 +82,27 @@ render "$(chime '0.00 1567.98 0.16 2.4 0.3' '0.00 783.99 0.08 2.0 0.3' \
 ffmpeg -v error -y -i "$tmp/end.wav" -c:a libmp3lame -q:a 5 -joint_stereo 1 -ar 48000 -ac 2 \
   -map_metadata -1 -id3v2_version 0 -write_id3v1 0 -write_xing 1 \
   -fflags +bitexact -flags:a +bitexact "$out/end.mp3"
+
+# The other built-ins, each peaking at -5 dBFS like the four above, so a choice changes
+# the sound and not its level. Arguments: name, seconds, expression of t.
+builtin() {
+  local name=$1 seconds=$2 expr=$3
+  local samples
+  samples=$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 44100 }')
+  # Kept well under full scale before the level is set: the level is measured in 16 bits.
+  render "0.25*($expr)" 44100 "$samples" "$tmp/$name.wav"
+  ffmpeg -v error -y -i "$tmp/$name.wav" -c:a libmp3lame -q:a 6 -ar 44100 -ac 1 \
+    -map_metadata -1 -id3v2_version 0 -write_id3v1 0 -write_xing 1 \
+    -fflags +bitexact -flags:a +bitexact "$out/$name.mp3"
+}
+
+# Bell: one strike with the inharmonic partials of a small bell, left to ring.
+partial() { echo "$2*exp(-$3*t)*sin(2*PI*$1*t)"; }
+builtin bell 1.8 "min(1,t*400)*($(partial 880 1.0 2.2)+$(partial 1760 0.5 3.0)+$(partial 2429 0.35 4.0)+$(partial 4752 0.15 6.0))"
+# Soft chime: two quiet sines a fifth apart that swell in over 60 ms and fade slowly.
+builtin soft_chime 1.6 "min(1,t/0.06)*exp(-2.2*t)*(sin(2*PI*660*t)+0.6*sin(2*PI*990*t))"
+# Digital beep: two short 1 kHz beeps with the odd harmonics of a square wave.
+beep="(sin(2*PI*1000*t)+0.33*sin(2*PI*3000*t)+0.2*sin(2*PI*5000*t))"
+builtin digital_beep 0.5 "(between(t,0,0.12)+between(t,0.2,0.32))*$beep"
+# Wood block: a short knock, a low and a high mode that die within a tenth of a second.
+builtin wood_block 0.4 "min(1,t*2000)*($(partial 780 1.0 38)+$(partial 1960 0.5 60))"

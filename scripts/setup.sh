@@ -10,6 +10,10 @@ packages=(
   nodejs npm
   # run: WebKit aborts at start without a GL driver; the clips need these GStreamer plugins
   libgl1-mesa-dri gstreamer1.0-plugins-good gstreamer1.0-libav
+  # the sound tests: a private sound server with a null sink, and parec to record it
+  pulseaudio pulseaudio-utils
+  # the sound clips (scripts/make-sounds.sh) and the sound tests' own files
+  ffmpeg
   # tests and `make run` without a display
   xvfb xauth webkit2gtk-driver dbus-daemon openbox xdotool x11-utils imagemagick
   python3 python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 fonts-dejavu-core

@@ -11,8 +11,9 @@
 #ifdef FOKUSARI_AUTOMATION
 // Defined only in the automation executable's sources (automation_hook.js).
 extern const char* const automation_page_hook;
-static const fokusari::platform::TestAccess test_access { .webdriver_allowed = true,
-    .page_hook = automation_page_hook };
+static const fokusari::platform::TestAccess test_access {
+    .webdriver_allowed = true, .page_hook = automation_page_hook, .pick_own_sound_from_file = true
+};
 #else
 static const fokusari::platform::TestAccess test_access {};
 #endif

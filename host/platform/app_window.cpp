@@ -5,6 +5,17 @@
 #include "platform/web_context.hpp"
 
 namespace fokusari::platform {
+namespace {
+
+    std::unique_ptr<core::OpenDialog> open_dialog(
+        const AppWindow::Shared& shared, GtkWindow* window)
+    {
+        if (shared.pick_own_sound_from_file)
+            return std::make_unique<PickedFile>(shared.data_folder / "automation-pick-own-sound");
+        return std::make_unique<GtkOpenDialog>(window, "Choose a sound");
+    }
+
+} // namespace
 
 AppWindow::AppWindow(
     const Shared& shared, const core::WindowSettings& settings, std::function<void()> on_closed)
@@ -13,8 +24,10 @@ AppWindow::AppWindow(
     , m_message_box(m_window.get(), shared.config.product_name)
     , m_save_dialog(m_window.get(), "Export history")
     , m_history(shared.history, m_save_dialog)
+    , m_open_dialog(open_dialog(shared, m_window.get()))
+    , m_sounds(*m_open_dialog, shared.data_folder / "sounds")
     , m_notifier(shared.notifier, [this](core::NotificationButton button) { press(button); })
-    , m_bridge(m_origin, m_message_box, m_notifier, m_history)
+    , m_bridge(m_origin, m_message_box, m_notifier, m_history, m_sounds)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);

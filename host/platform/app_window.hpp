@@ -5,9 +5,11 @@
 #include "fokusari/core/history_service.hpp"
 #include "fokusari/core/history_store.hpp"
 #include "fokusari/core/host_config.hpp"
+#include "fokusari/core/sounds_service.hpp"
 #include "platform/bridge.hpp"
 #include "platform/external_control.hpp"
 #include "platform/gtk_message_box.hpp"
+#include "platform/gtk_open_dialog.hpp"
 #include "platform/gtk_save_dialog.hpp"
 #include "platform/top_level_window.hpp"
 #include "platform/web_view.hpp"
@@ -33,6 +35,8 @@ public:
         const WindowIcon& icon;
         WebView::ControlledBy controlled_by;
         std::string_view page_hook; // test-only script for every page; empty in the product
+        std::filesystem::path data_folder; // own sounds are kept in its "sounds"
+        bool pick_own_sound_from_file; // test-only: see TestAccess
     };
 
     // `on_closed` runs once, when the window has gone by any path.
@@ -64,6 +68,8 @@ private:
     GtkMessageBox m_message_box;
     GtkSaveDialog m_save_dialog;
     core::HistoryService m_history;
+    std::unique_ptr<core::OpenDialog> m_open_dialog;
+    core::SoundsService m_sounds;
     core::WindowNotifier m_notifier; // before the bridge, which shows through it
     Bridge m_bridge;
     core::TimerStatus m_timer_status;

@@ -19,7 +19,7 @@ class Bridge {
 public:
     // origin: "scheme://host" of the app; scripts go only into documents under it.
     Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier,
-        core::HistoryService& history);
+        core::HistoryService& history, core::SoundsService& sounds);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;

@@ -172,7 +172,9 @@ namespace {
                 m_icon,
                 m_test_access.webdriver_allowed ? WebView::ControlledBy::WebDriver
                                                 : WebView::ControlledBy::User,
-                m_test_access.page_hook };
+                m_test_access.page_hook,
+                std::filesystem::path(g_get_user_data_dir()) / m_config.identifier,
+                m_test_access.pick_own_sound_from_file };
             auto& window = m_windows.emplace_back();
             auto position = std::prev(m_windows.end());
             window

@@ -15,6 +15,9 @@ namespace fokusari::platform {
 struct TestAccess {
     bool webdriver_allowed = false; // WebDriver may drive the window
     std::string_view page_hook; // test-only script run at the start of every page
+    // An own sound is "chosen" from the path written in the data folder's
+    // automation-pick-own-sound, not from GTK's file chooser.
+    bool pick_own_sound_from_file = false;
 };
 
 // Creates the configured window with its web view and runs the event loop until the

@@ -1,20 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "platform/web_context.hpp"
 
+#include "fokusari/core/own_sound.hpp"
 #include "platform/language_file.hpp"
 #include "platform/webkit_workarounds.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <glib/gstdio.h>
+#include <memory>
 
 namespace fokusari::platform {
 namespace {
 
+    // What the app origin serves: the bundle, and the sound files the user chose, kept
+    // in the data folder.
+    struct Served {
+        const core::AssetService& assets;
+        std::string origin;
+        std::filesystem::path own_sounds;
+    };
+
     void answer_asset(WebKitURISchemeRequest* request, gpointer data)
     {
-        const auto& assets = *static_cast<const core::AssetService*>(data);
-        auto answer = assets.answer(webkit_uri_scheme_request_get_uri(request));
+        const auto& served = *static_cast<const Served*>(data);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        auto answer = core::own_sound_answer(uri, served.origin, served.own_sounds);
+        if (!answer)
+            answer = served.assets.answer(uri);
         if (!answer) {
             GErrorPtr error(
                 g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the program"));
@@ -65,8 +79,11 @@ std::expected<WebContext, std::string> WebContext::create(
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
+    // The context owns what it serves from; it is released with the context.
+    auto served = std::make_unique<Served>(
+        Served { assets, config.app_origin, std::filesystem::path(*data_folder) / "sounds" });
     webkit_web_context_register_uri_scheme(context.get(), config.app_scheme.c_str(), answer_asset,
-        const_cast<core::AssetService*>(&assets), nullptr);
+        served.release(), [](gpointer data) { delete static_cast<Served*>(data); });
     // A secure, CORS-enabled scheme gives the page a real origin with local storage
     // and lets it fetch its own files.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());

@@ -55,6 +55,15 @@ function checkM4a(bytes: Buffer): void {
 // Kilobits per second by the header's bit-rate index, MPEG-1 Layer III.
 const mp3BitRates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320];
 
+// The other built-ins: MPEG-1 Layer III, mono (its VBR header after 17 bytes of side info),
+// and small, since each lives in the executable.
+function checkSmallMp3(bytes: Buffer): void {
+  expect([bytes[0], bytes[1]]).toEqual([0xff, 0xfb]);
+  expect(bytes[3]! >> 6).toBe(3);
+  expect(bytes.toString("latin1", 21, 25)).toBe("Xing");
+  expect(bytes.length).toBeLessThan(16 * 1024);
+}
+
 function checkMp3(bytes: Buffer): void {
   // The first frame carries the VBR header with the frame count (after 32 bytes of side info).
   expect(bytes.toString("latin1", 36, 40)).toBe("Xing");
@@ -97,6 +106,10 @@ describe("committed media files", () => {
     ["sounds/short_break_start.m4a", checkM4a],
     ["sounds/long_break_start.m4a", checkM4a],
     ["sounds/end.mp3", checkMp3],
+    ["sounds/bell.mp3", checkSmallMp3],
+    ["sounds/soft_chime.mp3", checkSmallMp3],
+    ["sounds/digital_beep.mp3", checkSmallMp3],
+    ["sounds/wood_block.mp3", checkSmallMp3],
     ["_next/static/media/62d9adcfca7e81f5-s.p.ttf", checkTrueType],
     ["_next/static/media/0fc6f5e9d9c3e206-s.p.ttf", checkTrueType],
     ["404.html", (b: Buffer) => expect(b.toString("utf8")).toMatch(/^<!DOCTYPE html/)],

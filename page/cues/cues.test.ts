@@ -1,10 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { createApp } from "../app";
 import type { App } from "../app-types";
 import type { Mode, SettingsValues } from "../engine/counter-types";
 import { createFakePorts, type FakePorts } from "../platform/fakes";
 import { installCues } from "./install";
+import { SOUND_PREFERENCES_KEY } from "./sound-preferences";
 
 const ONE_MINUTE: SettingsValues = {
   pomodoro: 1,
@@ -137,6 +138,7 @@ describe("cues at the end of a period", () => {
           seen.push(`play ${path} ${mode} ${formattedTime}`);
           return player.play();
         },
+        seconds: player.seconds,
       };
     };
 
@@ -248,5 +250,97 @@ describe("start clips", () => {
       "/sounds/short_break_start.m4a",
       "/sounds/start.m4a",
     ]);
+  });
+});
+
+describe("chosen sounds", () => {
+  const stored = (preferences: unknown) => (ports: FakePorts) =>
+    ports.storage.setItem(SOUND_PREFERENCES_KEY, JSON.stringify(preferences));
+
+  it.each([
+    {
+      case: "nothing stored: each cue's own clip at full level",
+      preferences: null,
+      plays: [
+        ["/sounds/start.m4a", 1],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+    {
+      case: "another built-in at half volume, the end clip untouched",
+      preferences: { cues: { focusStart: { sound: "bell", volume: 50 } } },
+      plays: [
+        ["/sounds/bell.mp3", 0.5],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+    {
+      case: "none and 0 % play nothing",
+      preferences: {
+        cues: { focusStart: { sound: "none", volume: 100 }, periodEnd: { sound: "own", volume: 0 } },
+      },
+      plays: [],
+    },
+    { case: "muted: every cue is silent", preferences: { muted: true }, plays: [] },
+    {
+      case: "unreadable values fall back to the defaults field by field",
+      preferences: {
+        muted: "yes",
+        cues: { focusStart: { sound: "../../etc/passwd", volume: 400 }, periodEnd: 7 },
+      },
+      plays: [
+        ["/sounds/start.m4a", 1],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+    {
+      case: "an own file plays its copy; one named by a path is the cue's own clip",
+      preferences: {
+        cues: {
+          focusStart: { sound: "file", volume: 40, file: "own-0123456789abcdef.ogg" },
+          periodEnd: { sound: "file", volume: 100, file: "../history.sqlite3" },
+        },
+      },
+      plays: [
+        ["/own-sounds/own-0123456789abcdef.ogg", 0.4],
+        ["/sounds/end.mp3", 1],
+      ],
+    },
+  ])("$case", ({ preferences, plays }) => {
+    const page = startPage({}, preferences === null ? undefined : stored(preferences));
+    runOut(page);
+    expect(page.ports.audio.played.map((path, i) => [path, page.ports.audio.gains[i]])).toEqual(plays);
+  });
+
+  it("an own file that does not play sounds the built-in clip, and the reason is kept once", async () => {
+    const own = "/own-sounds/own-0123456789abcdef.wav";
+    const page = startPage(
+      {},
+      stored({ cues: { periodEnd: { sound: "file", volume: 50, file: own.slice(12) } } }),
+    );
+    const { audio, storage } = page.ports;
+    const load = audio.load;
+    audio.load = (path) => {
+      const player = load(path);
+      return path === own ? { ...player, play: () => Promise.reject(new Error(`${own}: HTTP 404`)) } : player;
+    };
+    runOut(page);
+    await vi.waitFor(() => expect(audio.played).toContain("/sounds/end.mp3"));
+    expect(audio.gains.at(-1)).toBe(0.5);
+    expect(JSON.parse(storage.getItem("ownSoundNotices")!)).toEqual({
+      periodEnd: "The chosen file is no longer there; the standard sound played instead.",
+    });
+    storage.setItem("ownSoundNotices", "{}");
+    runOut(page);
+    await vi.waitFor(() => expect(audio.played.filter((path) => path === "/sounds/end.mp3")).toHaveLength(2));
+    expect(storage.getItem("ownSoundNotices")).toBe("{}");
+  });
+
+  it("a choice made while the page runs applies at the next edge", () => {
+    const page = startPage();
+    stored({ cues: { periodEnd: { sound: "woodBlock", volume: 30 } } })(page.ports);
+    runOut(page);
+    expect(page.ports.audio.played.at(-1)).toBe("/sounds/wood_block.mp3");
+    expect(page.ports.audio.gains.at(-1)).toBe(0.3);
   });
 });

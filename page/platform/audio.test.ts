@@ -25,10 +25,11 @@ function fakeBackend(files: Record<string, string>) {
         if (failing.decode) throw new DOMException("bad data", "EncodingError");
         return new TextDecoder().decode(data);
       },
-      start(clip, ended) {
-        log.push(`start ${sources.length} ${clip}`);
+      start(clip, gain, ended) {
+        log.push(`start ${sources.length} ${clip}${gain === 1 ? "" : ` at ${gain}`}`);
         sources.push(ended);
       },
+      seconds: (clip) => clip.length,
       async resume() {
         log.push("resume");
         if (failing.resume) throw new DOMException("refused", "NotAllowedError");
@@ -55,6 +56,32 @@ describe("browser audio", () => {
     await unplayed.play();
     expect(fetched).toEqual(["/sounds/end.mp3"]);
     expect(log).toEqual(["decode", "resume", "start 0 end", "resume", "start 1 end"]);
+  });
+
+  it("tells a clip's length from the one decode, and a forgotten clip is fetched again", async () => {
+    const { backend, fetched } = fakeBackend({ "/own-sounds/own-0123456789abcdef.wav": "tone" });
+    const audio = createBrowserAudio(backend);
+    const path = "/own-sounds/own-0123456789abcdef.wav";
+    expect(await audio.load(path).seconds()).toBe(4);
+    await audio.load(path).play();
+    expect(fetched).toEqual([path]);
+    audio.forget(path);
+    await audio.load(path).play();
+    expect(fetched).toEqual([path, path]);
+  });
+
+  it.each([
+    { gain: undefined, heard: "start 0 end" },
+    { gain: 1, heard: "start 0 end" },
+    { gain: 0.5, heard: "start 0 end at 0.5" },
+    { gain: 0, heard: "start 0 end at 0" },
+    { gain: 3, heard: "start 0 end" },
+    { gain: -1, heard: "start 0 end at 0" },
+    { gain: Number.NaN, heard: "start 0 end" },
+  ])("plays at gain $gain, kept within 0 to 1", async ({ gain, heard }) => {
+    const { backend, log } = fakeBackend({ "/sounds/end.mp3": "end" });
+    await createBrowserAudio(backend).load("/sounds/end.mp3").play(gain);
+    expect(log.at(-1)).toBe(heard);
   });
 
   it("renders only while a clip sounds: suspends when the last overlapping clip ends", async () => {

@@ -9,8 +9,13 @@ import type { AudioPort } from "./ports";
 /** The audio output the clips play on; `Clip` is a decoded sound. */
 export interface ClipOutput<Clip> {
   decode(data: ArrayBuffer): Promise<Clip>;
-  /** Starts the clip on a new source now; `ended` runs once it has sounded to its end. */
-  start(clip: Clip, ended: () => void): void;
+  /**
+   * Starts the clip on a new source now, scaled by `gain`; `ended` runs once it has
+   * sounded to its end.
+   */
+  start(clip: Clip, gain: number, ended: () => void): void;
+  /** How long the clip plays. */
+  seconds(clip: Clip): number;
   /** The output renders only between resume and suspend. */
   resume(): Promise<void>;
   suspend(): Promise<void>;
@@ -38,19 +43,29 @@ export function createWebAudioOutput(): ClipOutput<AudioBuffer> {
   };
   return {
     decode: (data) => audioContext().decodeAudioData(data),
-    start(clip, ended) {
+    start(clip, gain, ended) {
       const source = new AudioBufferSourceNode(audioContext(), { buffer: clip });
-      source.connect(audioContext().destination);
+      // The gain is applied in the program's own path: a stream volume asked of the sound
+      // server may be ignored. At full level the clip goes out untouched, as it always did.
+      const level = gain < 1 ? new GainNode(audioContext(), { gain }) : undefined;
+      if (level) {
+        source.connect(level);
+        level.connect(audioContext().destination);
+      } else {
+        source.connect(audioContext().destination);
+      }
       source.addEventListener(
         "ended",
         () => {
           source.disconnect();
+          level?.disconnect();
           ended();
         },
         { once: true },
       );
       source.start();
     },
+    seconds: (clip) => clip.duration,
     resume: () => audioContext().resume(),
     suspend: () => audioContext().suspend(),
   };
@@ -100,18 +115,23 @@ export function createBrowserAudio(backend: AudioBackend<unknown> = browserBacke
       clip(path).catch(() => undefined);
       return {
         // Async so that a refusal of any kind arrives as a rejected promise.
-        play: async () => {
+        play: async (gain = 1) => {
+          const level = Number.isFinite(gain) ? Math.min(1, Math.max(0, gain)) : 1;
           const sound = await clip(path);
           sounding += 1;
           try {
             await output.resume();
-            output.start(sound, ended);
+            output.start(sound, level, ended);
           } catch (error) {
             ended();
             throw error;
           }
         },
+        seconds: async () => output.seconds(await clip(path)),
       };
+    },
+    forget(path) {
+      clips.delete(path);
     },
   };
 }

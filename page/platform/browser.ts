@@ -1,8 +1,9 @@
-// The real adapters. With audio.ts, notifications.ts and history.ts, the only modules
+// The real adapters. With audio.ts, notifications.ts, history.ts and own-sounds.ts, the only modules
 // that touch browser globals (the list of .dependency-cruiser.cjs's rule
 // "real-adapters-only-in-main"); main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
+import { createBrowserOwnSounds } from "./own-sounds";
 import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
@@ -157,5 +158,6 @@ export function createBrowserPorts(): Ports {
     history: createBrowserHistory(),
     remote: createBrowserRemoteControl(),
     hostLanguage: createBrowserHostLanguage(),
+    ownSounds: createBrowserOwnSounds(),
   };
 }

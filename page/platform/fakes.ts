@@ -255,6 +255,8 @@ export interface FakeAudio extends AudioPort {
   readonly loaded: string[];
   /** Paths in the order they were played. */
   readonly played: string[];
+  /** The gain of each play, in the same order. */
+  readonly gains: number[];
   /** While true, play() rejects as a refused autoplay does. */
   failPlay: boolean;
 }
@@ -415,6 +417,7 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
   const texts: string[] = [];
   const loaded: string[] = [];
   const played: string[] = [];
+  const gains: number[] = [];
   const shown: FakeNotifications["shown"] = [];
   const titles: string[] = [];
   const guardChanges: boolean[] = [];
@@ -425,17 +428,21 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
   const audio: FakeAudio = {
     loaded,
     played,
+    gains,
     failPlay: false,
     load(path) {
       loaded.push(path);
       return {
-        play: () => {
+        play: (gain = 1) => {
           if (audio.failPlay) return Promise.reject(new Error("NotAllowedError"));
           played.push(path);
+          gains.push(gain);
           return Promise.resolve();
         },
+        seconds: () => Promise.resolve(1),
       };
     },
+    forget: () => undefined,
   };
 
   const notifications: FakeNotifications = {
@@ -504,5 +511,6 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     wallClock: { now: () => clock.wallTime(), utcOffsetMinutes: offset },
     history: createFakeHistory(),
     remote: createFakeRemoteControl(),
+    ownSounds: { choose: () => Promise.resolve(null), remove: () => Promise.resolve() },
   };
 }

@@ -17,7 +17,10 @@ export function createInertPorts(): Ports {
     messageBox: { alert: nothing },
     random: { uuid: () => "00000000-0000-4000-8000-000000000000" },
     log: { info: nothing, warn: nothing, error: nothing },
-    audio: { load: () => ({ play: () => Promise.resolve() }) },
+    audio: {
+      load: () => ({ play: () => Promise.resolve(), seconds: () => Promise.resolve(0) }),
+      forget: nothing,
+    },
     notifications: {
       available: false,
       permission: () => "default",
@@ -40,5 +43,6 @@ export function createInertPorts(): Ports {
       exportCsv: () => Promise.resolve({ saved: null }),
     },
     remote: { listen: () => nothing, report: nothing },
+    ownSounds: { choose: () => Promise.resolve(null), remove: () => Promise.resolve() },
   };
 }

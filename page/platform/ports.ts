@@ -47,8 +47,27 @@ export interface LogPort {
 }
 
 export interface AudioPort {
-  /** Creates a player for the path (starts loading); the result plays it once. */
-  load(path: string): { play(): Promise<void> };
+  /**
+   * Creates a player for the path (starts loading); the result plays it once, scaled
+   * by `gain` (from 0 to 1; 1, the clip as it is, when absent).
+   */
+  load(path: string): { play(gain?: number): Promise<void>; seconds(): Promise<number> };
+  /** Lets go of the decoded clip (a refused own file must not stay in memory). */
+  forget(path: string): void;
+}
+
+/**
+ * The user's own sound files, copied by the host into its data folder; the page knows a
+ * copy only by the name the host made, and plays it from `/own-sounds/<name>`.
+ */
+export interface OwnSoundsPort {
+  /**
+   * Lets the user choose a file and keeps a copy: the copy's name, or null when the user
+   * cancelled. Rejects with an Error whose message tells the user why the file was refused.
+   */
+  choose(): Promise<string | null>;
+  /** Drops a copy the page will not use (it does not play); never fails. */
+  remove(name: string): Promise<void>;
 }
 
 export type NotificationPermission = "default" | "granted" | "denied";
@@ -203,4 +222,5 @@ export interface Ports {
   remote: RemoteControlPort;
   /** Absent where no host listens (tests, the build's pre-render). */
   hostLanguage?: HostLanguagePort;
+  ownSounds: OwnSoundsPort;
 }

@@ -14,7 +14,7 @@ optionally a window manager. One implementation for every caller:
   "error: <why>" on one line each:
       notifications start | notifications start never-answer | notifications start actions |
       notifications stop
-      window-manager start | accessibility start | panel start | panel stop | portal start
+      window-manager start | accessibility start | panel start | panel stop | portal start | sound start
   It stops everything when its standard input closes, or on SIGTERM/SIGINT. Every
   helper it starts dies with it (parent-death signal), however it ends.
 - A shell script wraps a command in one:
@@ -30,6 +30,8 @@ or "weston", a headless Wayland compositor for the Wayland lane. Each is a class
 start(desktop) returns the variables that point a program at it; the bus and the
 notification server stay the same. "accessibility start" adds the accessibility bus
 (AT-SPI) for programs started afterwards, as a screen reader's session has it.
+"sound start" adds a sound server (sound_server.py) whose default output is a null sink,
+for programs started afterwards; its monitor source records what they play.
 """
 import argparse
 import ctypes
@@ -42,6 +44,8 @@ import sys
 import tempfile
 import threading
 import time
+
+import sound_server
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
@@ -173,6 +177,7 @@ class Desktop:
         self.panel_file = os.path.join(self.root, "panel.jsonl")
         self.portal = None
         self.portal_file = os.path.join(self.root, "portal.jsonl")
+        self.sound_server = None
         server = DISPLAY_SERVERS[display]
         self.display_server = server(screen) if screen else server()
         try:
@@ -232,6 +237,8 @@ class Desktop:
             **self.display_env,
             "DBUS_SESSION_BUS_ADDRESS": self.bus,
             "XDG_RUNTIME_DIR": self.runtime_dir,
+            # A sound client on this desktop never starts a server of its own.
+            "PULSE_CLIENTCONFIG": sound_server.client_config(self.root),
         }
         if not self.accessibility_bus:
             # No accessibility bus on this desktop (yet): GTK would look for one at every start.
@@ -365,6 +372,10 @@ class Desktop:
                 time.sleep(0.05)
         bus.close_sync(None)
 
+    def start_sound(self):
+        if not self.sound_server:
+            self.sound_server = sound_server.start(self)
+
     def start_window_manager(self):
         if self.window_manager:
             return
@@ -392,6 +403,7 @@ class Desktop:
             "panelFile": self.panel_file,
             "portalFile": self.portal_file,
             "root": self.root,
+            "soundMonitor": sound_server.MONITOR,
             "env": self.env(),
         }
 
@@ -399,7 +411,8 @@ class Desktop:
         for helper in reversed(self.helpers):
             stop_group(helper, 3)
         self.helpers = []
-        self.notification_server = self.window_manager = self.accessibility_bus = self.panel = self.portal = None
+        self.notification_server = self.window_manager = self.accessibility_bus = None
+        self.panel = self.portal = self.sound_server = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -415,6 +428,7 @@ def _serve(desktop):
         "panel start": desktop.start_panel,
         "panel stop": desktop.stop_panel,
         "portal start": desktop.start_portal,
+        "sound start": desktop.start_sound,
     }
     for line in sys.stdin:
         command = line.strip()

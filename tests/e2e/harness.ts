@@ -360,12 +360,20 @@ export async function boundShortcuts(): Promise<
     .map((line) => JSON.parse(line) as { session: string; shortcuts: [string, Record<string, string>][] });
 }
 
+// A sound server whose default output is a null sink, for programs started afterwards;
+// tests/e2e/sound.ts records what they play.
+export async function startSoundServer(): Promise<void> {
+  await desktopCommand("sound start");
+}
+
 // A window manager, for tests that need one (decorations, Alt+F4, minimize).
 export async function startWindowManager(): Promise<void> {
   await desktopCommand("window-manager start");
 }
 
 export interface RecordedNotification {
+  // When it arrived: the monotonic clock, in seconds (CLOCK_MONOTONIC, as process.hrtime).
+  at: number;
   appName: string;
   replacesId: number;
   appIcon: string;

@@ -127,6 +127,12 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
                 return HistoryModuleCall { ids, std::unexpected("missing field `message`") };
             return HistoryModuleCall { ids, decode_history_request(*message) };
         }
+        if (module != envelope.end() && module->is_string() && *module == "Sounds") {
+            auto message = envelope.find("message");
+            if (message == envelope.end())
+                return SoundsModuleCall { ids, std::unexpected("missing field `message`") };
+            return SoundsModuleCall { ids, decode_sounds_request(*message) };
+        }
         return ModuleCall { ids, decode_call(envelope) };
     }
     return std::unexpected("unknown message kind");

@@ -3,6 +3,7 @@
 
 #include "fokusari/core/bridge_message.hpp"
 
+#include <nlohmann/json.hpp>
 #include <variant>
 
 namespace fokusari::core {
@@ -27,6 +28,27 @@ void BridgeRouter::route_history(const HistoryModuleCall& call)
     });
 }
 
+void BridgeRouter::route_sounds(const SoundsModuleCall& call)
+{
+    if (!m_sounds)
+        return;
+    auto ids = call.ids;
+    auto deliver = m_sounds->deliver;
+    auto refuse = [ids, deliver](const std::string& reason) {
+        deliver(BridgeReply { ids.error, nlohmann::json { { "reason", reason } } });
+    };
+    if (!call.call) {
+        refuse(call.call.error());
+        return;
+    }
+    m_sounds->service.answer(*call.call, [ids, deliver, refuse](SoundsAnswer answer) {
+        if (answer)
+            deliver(BridgeReply { ids.callback, std::move(*answer) });
+        else
+            refuse(answer.error());
+    });
+}
+
 std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::string_view text)
 {
     auto message = parse_bridge_message(text);
@@ -38,6 +60,10 @@ std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::
     }
     if (const auto* call = std::get_if<HistoryModuleCall>(&*message)) {
         route_history(*call);
+        return std::nullopt;
+    }
+    if (const auto* call = std::get_if<SoundsModuleCall>(&*message)) {
+        route_sounds(*call);
         return std::nullopt;
     }
     if (const auto* report = std::get_if<TimerStateReport>(&*message)) {

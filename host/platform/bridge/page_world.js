@@ -139,6 +139,14 @@
     configurable: false,
   });
 
+  // The user's own sound files: the host opens its file chooser and answers the name of
+  // the copy it made, or removes a copy; the page never names a path.
+  defineProperty(window, "fokusariSounds", {
+    value: freeze({ call: (message) => invoke(message, "Sounds") }),
+    writable: false,
+    configurable: false,
+  });
+
   // Control from outside the window: the host delivers commands from the desktop's bus
   // (dropped until the page listens), and the page reports the timer's state, unanswered.
   let controlListener = null;

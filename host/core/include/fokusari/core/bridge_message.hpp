@@ -8,6 +8,7 @@
 #include "fokusari/core/history_message.hpp"
 #include "fokusari/core/language_choice.hpp"
 #include "fokusari/core/notification_button.hpp"
+#include "fokusari/core/sounds_service.hpp"
 #include "fokusari/core/timer_control.hpp"
 
 #include <cstddef>
@@ -69,6 +70,12 @@ struct HistoryModuleCall {
     std::expected<HistoryRequest, std::string> call;
 };
 
+// A call of the sounds module; decoded by `decode_sounds_request`.
+struct SoundsModuleCall {
+    CallbackIds ids;
+    std::expected<SoundsRequest, std::string> call;
+};
+
 // The page's timer state, sent whenever it changes in a way outside readers see; never answered.
 struct TimerStateReport {
     TimerState state;
@@ -80,7 +87,7 @@ struct LanguageChoiceReport {
 };
 
 using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall,
-    TimerStateReport, LanguageChoiceReport>;
+    SoundsModuleCall, TimerStateReport, LanguageChoiceReport>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.

@@ -31,6 +31,12 @@ struct HistoryRoute {
     std::function<void(const BridgeReply&)> deliver;
 };
 
+// Where calls of the Sounds module go; a choice answers only after the file chooser.
+struct SoundsRoute {
+    SoundsService& service;
+    std::function<void(const BridgeReply&)> deliver;
+};
+
 // An alert goes to the message box and is not answered; a call of the Notification
 // module is answered through the page's callback, or refused through its error
 // function when its content does not decode; a message that names no function to
@@ -38,10 +44,12 @@ struct HistoryRoute {
 class BridgeRouter {
 public:
     BridgeRouter(MessageBox& message_box, Notifier& notifier,
-        std::optional<HistoryRoute> history = std::nullopt)
+        std::optional<HistoryRoute> history = std::nullopt,
+        std::optional<SoundsRoute> sounds = std::nullopt)
         : m_message_box(message_box)
         , m_notifications(notifier)
         , m_history(std::move(history))
+        , m_sounds(std::move(sounds))
     {
     }
 
@@ -63,10 +71,12 @@ public:
 
 private:
     void route_history(const HistoryModuleCall& call);
+    void route_sounds(const SoundsModuleCall& call);
 
     MessageBox& m_message_box;
     NotificationModule m_notifications;
     std::optional<HistoryRoute> m_history;
+    std::optional<SoundsRoute> m_sounds;
     std::function<void(const TimerState&)> m_timer_state;
     std::function<void(const std::string&)> m_language_choice;
 };
