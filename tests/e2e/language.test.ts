@@ -86,6 +86,16 @@ const hostChoice = (dataHome: string) => {
 async function chooseLanguage(app: LaunchedApp, value: string, menuEntry: string) {
   const { driver } = app;
   await openFromCornerMenu(driver, menuEntry);
+  // The section may lie below the dialog's fold (the sections above it are taller in
+  // some languages): scrolled to, as a person would.
+  await waitFor("the language section", () =>
+    pageEval<boolean>(
+      driver,
+      `const select = document.querySelector("#preferences-language");
+       select?.scrollIntoView({ block: "nearest" });
+       return select !== null;`,
+    ),
+  );
   const select = await waitForClickable(driver, "#preferences-language");
   await driver.executeScript(
     `const select = arguments[0];
