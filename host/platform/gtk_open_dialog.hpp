@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fokusari/core/sounds_service.hpp"
-#include "platform/glib_ptr.hpp"
+#include "platform/native_file_chooser.hpp"
 
 #include <gtk/gtk.h>
 
@@ -13,20 +13,11 @@ namespace fokusari::platform {
 class GtkOpenDialog final : public core::OpenDialog {
 public:
     GtkOpenDialog(GtkWindow* parent, std::string title);
-    ~GtkOpenDialog() override;
-    GtkOpenDialog(const GtkOpenDialog&) = delete;
-    GtkOpenDialog& operator=(const GtkOpenDialog&) = delete;
 
     void choose(std::function<void(std::optional<std::filesystem::path>)> chosen) override;
 
 private:
-    static void on_response(GtkNativeDialog*, gint response, gpointer self);
-    void forget_dialog();
-
-    GtkWindow* m_parent; // weak: cleared when the window goes away
-    std::string m_title;
-    GObjectPtr<GtkFileChooserNative> m_dialog;
-    std::function<void(std::optional<std::filesystem::path>)> m_chosen;
+    NativeFileChooser m_chooser;
 };
 
 // The automation build's stand-in for the file chooser: the end-to-end tests write the

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fokusari/core/history_service.hpp"
-#include "platform/glib_ptr.hpp"
+#include "platform/native_file_chooser.hpp"
 
 #include <gtk/gtk.h>
 
@@ -13,9 +13,6 @@ namespace fokusari::platform {
 class GtkSaveDialog final : public core::SaveDialog {
 public:
     GtkSaveDialog(GtkWindow* parent, std::string title);
-    ~GtkSaveDialog() override;
-    GtkSaveDialog(const GtkSaveDialog&) = delete;
-    GtkSaveDialog& operator=(const GtkSaveDialog&) = delete;
 
     void choose(const std::string& suggested_name,
         std::function<void(std::optional<std::filesystem::path>)> chosen) override;
@@ -23,13 +20,8 @@ public:
 private:
     // Where the dialog opens.
     static std::string start_folder();
-    static void on_response(GtkNativeDialog*, gint response, gpointer self);
-    void forget_dialog();
 
-    GtkWindow* m_parent; // weak: cleared when the window goes away
-    std::string m_title;
-    GObjectPtr<GtkFileChooserNative> m_dialog;
-    std::function<void(std::optional<std::filesystem::path>)> m_chosen;
+    NativeFileChooser m_chooser;
 };
 
 } // namespace fokusari::platform
