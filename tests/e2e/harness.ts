@@ -869,10 +869,16 @@ export async function openReportFromMenu(driver: WebDriver): Promise<void> {
   await openFromCornerMenu(driver, "Focus report");
 }
 
-/** Chooses an entry of the corner menu as a person does: the button, then the entry. */
+/**
+ * Chooses an entry of the corner menu as a person does: the button, then the entry; and
+ * waits for its dialog, which at its first opening joins the document a frame later.
+ */
 export async function openFromCornerMenu(driver: WebDriver, entry: string): Promise<void> {
   await (await waitForClickable(driver, ".corner-menu__button")).click();
   await driver.findElement(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)).click();
+  await waitFor(`the dialog of "${entry}"`, () =>
+    driver.executeScript<boolean>("return document.querySelector('dialog[open] > .modal__panel') !== null"),
+  );
 }
 
 // ---------------------------------------------------------------------------
