@@ -11,7 +11,7 @@ AppWindow::AppWindow(
     , m_save_dialog(m_window.get(), "Export history")
     , m_history(shared.history, m_save_dialog)
     , m_notifier(shared.notifier, [this](core::NotificationButton button) { press(button); })
-    , m_bridge(m_origin, m_message_box, m_notifier, m_history)
+    , m_bridge(m_origin, m_message_box, m_notifier, m_history, shared.sync)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);

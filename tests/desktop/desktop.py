@@ -274,6 +274,14 @@ class Desktop:
             time.sleep(0.01)
         return received[count - 1]
 
+    def start_secrets(self):
+        """The stand-in Secret Service (secret_service.py), where the sync keeps passwords."""
+        if getattr(self, "secret_service", None):
+            raise RuntimeError("the Secret Service is already running")
+        self.secret_service = self.start_helper([PYTHON, os.path.join(HERE, "secret_service.py")])
+        if first_line(self.secret_service, "the Secret Service") != "ready":
+            raise RuntimeError("the Secret Service did not start")
+
     def start_accessibility(self):
         """The accessibility bus, as a desktop session starts it: the launcher owns
         org.a11y.Bus on the session bus and starts a bus of its own, on which the
@@ -353,6 +361,7 @@ def _serve(desktop):
         "notifications stop": desktop.stop_notifications,
         "window-manager start": desktop.start_window_manager,
         "accessibility start": desktop.start_accessibility,
+        "secrets start": desktop.start_secrets,
     }
     for line in sys.stdin:
         command = line.strip()
