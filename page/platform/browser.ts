@@ -3,6 +3,7 @@
 // "real-adapters-only-in-main"); main.tsx is the only caller.
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
+import { createBrowserSync } from "./sync";
 import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
@@ -145,5 +146,6 @@ export function createBrowserPorts(): Ports {
     wallClock: createBrowserWallClock(),
     history: createBrowserHistory(),
     remote: createBrowserRemoteControl(),
+    sync: createBrowserSync(),
   };
 }

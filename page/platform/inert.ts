@@ -40,5 +40,13 @@ export function createInertPorts(): Ports {
       exportCsv: () => Promise.resolve({ saved: null }),
     },
     remote: { listen: () => nothing, report: nothing },
+    sync: {
+      available: false,
+      connect: () => Promise.resolve([]),
+      lists: () => Promise.resolve([]),
+      create: () => Promise.resolve({ href: "/", name: "" }),
+      sync: () => Promise.resolve({ tasks: [], unreadable: 0, syncedAt: 0, notice: null }),
+      stop: () => Promise.resolve(),
+    },
   };
 }

@@ -1,7 +1,9 @@
 import type { FunctionComponent } from "preact";
 
+import { SyncSection } from "./SyncSection";
+
 /**
  * The Preferences dialog's sections, in the order shown. Each capability the program
  * adds brings its own section, which keeps its state in storage keys of its own.
  */
-export const sections: readonly FunctionComponent[] = [];
+export const sections: readonly FunctionComponent[] = [SyncSection];
