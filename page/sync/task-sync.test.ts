@@ -134,7 +134,7 @@ describe("task sync", () => {
 
 describe("applying a merged list", () => {
   it("adds, updates and deletes only what changed, and leaves tasks it did not send", () => {
-    const current = [task("a"), task("b"), task("c"), task("bad\nid")];
+    const current = [{ ...task("a"), estimatedPomodoros: 1.5 }, task("b"), task("c"), task("bad\nid")];
     const merged = [
       { id: "a", name: "a", estimate: 2, completed: false, credited: 0 },
       { id: "c", name: "c", estimate: 4, completed: true, credited: 1 },

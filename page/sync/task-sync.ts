@@ -111,29 +111,25 @@ function asTask(task: SyncedTask): Task {
   };
 }
 
-const sameTask = (a: Task, b: Task) =>
-  a.id === b.id &&
-  a.name === b.name &&
-  a.estimatedPomodoros === b.estimatedPomodoros &&
-  a.isCompleted === b.isCompleted &&
-  a.pomodoroCount === b.pomodoroCount;
-
 /**
  * The actions that turn `current` into the merged list. Tasks whose id the sync does
  * not carry were not sent and stay as they are.
  */
 export function actionsFor(current: readonly Task[], merged: readonly SyncedTask[]): TaskAction[] {
   const actions: TaskAction[] = [];
-  const incoming = new Map(merged.map((task) => [task.id, asTask(task)]));
+  const incoming = new Set(merged.map((task) => task.id));
   for (const task of current) {
     if (isSyncId(task.id) && !incoming.has(task.id))
       actions.push({ type: "[Task] - Delete task", payload: task.id });
   }
   const here = new Map(current.map((task) => [task.id, task]));
-  for (const task of incoming.values()) {
-    const mine = here.get(task.id);
-    if (!mine) actions.push({ type: "[Task] - Add task", payload: task });
-    else if (!sameTask(mine, task)) actions.push({ type: "[Task] - Update task", payload: task });
+  for (const synced of merged) {
+    const mine = here.get(synced.id);
+    // A value the sync only carries rounded (an estimate of 1.5) stays as it is here
+    // while nobody changes that task elsewhere.
+    if (!mine) actions.push({ type: "[Task] - Add task", payload: asTask(synced) });
+    else if (fieldsOf(outgoing(mine)) !== fieldsOf(synced))
+      actions.push({ type: "[Task] - Update task", payload: asTask(synced) });
   }
   return actions;
 }
@@ -248,7 +244,7 @@ export function installTaskSync(
       });
       applying = false;
       remember(outcome);
-      saveAccount({ ...account, lastSyncAt: outcome.syncedAt * 1000, problem: outcome.notice });
+      saveAccount({ ...account, lastSyncAt: ports.wallClock.now(), problem: outcome.notice });
     } catch (error) {
       applying = false;
       const problem = error instanceof SyncError ? error.message : String(error);
