@@ -12,6 +12,7 @@ import {
   eventually,
   launchApp,
   openFromCornerMenu,
+  reloadPage,
   startRadicale,
   startSecretService,
   waitFor,
@@ -149,6 +150,23 @@ describe("task list sync", () => {
     await syncNow(b);
     expect(await rows(b)).toEqual([{ name: "Write report for Monday", count: "0/3", done: false }]);
   });
+
+  it("credits a pomodoro finished on one to the same task on the other", async () => {
+    const a = one.driver;
+    // One-minute periods, so that a focus period ends within the test.
+    await a.executeScript(
+      `localStorage.setItem("timers", JSON.stringify({ Pomodoro: 1, "Short Break": 1, "Long Break": 1, LongBreakInterval: 4 }))`,
+    );
+    await reloadPage(a);
+    await a
+      .findElement(By.xpath(`//button[contains(@class,"task-row__name")][.="Write report for Monday"]`))
+      .click();
+    await a.findElement(By.css(".play-button")).click();
+    await eventually(async () => (await rows(a))[0]?.count, 120_000).toBe("1/3");
+    await syncNow(a);
+    await syncNow(two.driver);
+    expect(await rows(two.driver)).toEqual([{ name: "Write report for Monday", count: "1/3", done: false }]);
+  }, 180_000);
 
   it("keeps edits made while the server is down and sends them once it is back", async () => {
     const a = one.driver;
