@@ -48,9 +48,9 @@ namespace {
         return std::filesystem::path(g_get_user_data_dir()) / config.identifier / "history.sqlite3";
     }
 
-    std::filesystem::path sync_state_file(const core::HostConfig& config)
+    std::filesystem::path data_folder(const core::HostConfig& config)
     {
-        return std::filesystem::path(g_get_user_data_dir()) / config.identifier / "sync-state.json";
+        return std::filesystem::path(g_get_user_data_dir()) / config.identifier;
     }
 
     // The running program: one web context for all its windows, so that every page
@@ -68,7 +68,7 @@ namespace {
                   [](std::string_view line) { std::cerr << line << '\n'; })
             , m_notifier(config.product_name, config.identifier)
             , m_history(history_file(config))
-            , m_sync(sync_state_file(config))
+            , m_sync(data_folder(config))
         {
             // Under WebDriver each process is its own instance: every WebDriver session
             // starts a program of its own and must get its window there.

@@ -50,10 +50,10 @@ namespace {
 
 } // namespace
 
-SyncWorker::SyncWorker(std::filesystem::path state_file)
+SyncWorker::SyncWorker(std::filesystem::path data_folder)
     : m_credentials(std::make_unique<SecretCredentialStore>())
     , m_service(std::make_unique<core::SyncService>(
-          *m_credentials, open_transport, std::move(state_file), new_task_id, now_s))
+          *m_credentials, open_transport, std::move(data_folder), new_task_id, now_s))
     , m_thread([this] { run(); })
 {
 }

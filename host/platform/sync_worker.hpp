@@ -19,8 +19,8 @@ namespace fokusari::platform {
 
 class SyncWorker final : public core::SyncRunner {
 public:
-    // `state_file`: where what was agreed with the server is kept between syncs.
-    explicit SyncWorker(std::filesystem::path state_file);
+    // `data_folder`: where what was agreed with each server is kept between syncs.
+    explicit SyncWorker(std::filesystem::path data_folder);
     // Waits for the request being carried out (bounded by the transport's deadline);
     // requests still waiting are dropped unanswered.
     ~SyncWorker() override;

@@ -24,14 +24,29 @@ namespace {
 } // namespace
 
 SyncService::SyncService(CredentialStore& credentials, TransportOpener open,
-    std::filesystem::path state_file, std::function<std::string()> new_id,
+    std::filesystem::path data_folder, std::function<std::string()> new_id,
     std::function<std::int64_t()> now_s)
     : m_credentials(credentials)
     , m_open(std::move(open))
-    , m_state_file(std::move(state_file))
+    , m_data_folder(std::move(data_folder))
     , m_new_id(std::move(new_id))
     , m_now_s(std::move(now_s))
 {
+}
+
+std::string sync_state_file_name(const SyncAccount& account)
+{
+    // FNV-1a: stable across runs and builds, unlike std::hash.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char c : account.server + '\n' + account.user) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        hex[static_cast<std::size_t>(i)] = digits[hash & 0xf];
+    return "sync-state-" + hex + ".json";
 }
 
 json sync_tasks_json(const std::vector<SyncTask>& tasks)
@@ -119,7 +134,8 @@ SyncAnswer SyncService::run(const RunSync& request)
     auto opened = open_kept(request.account);
     if (!opened)
         return std::unexpected(opened.error());
-    auto loaded = load_sync_state(m_state_file);
+    const auto state_file = m_data_folder / sync_state_file_name(request.account);
+    auto loaded = load_sync_state(state_file);
     SyncState state;
     // What was agreed with another list says nothing about this one.
     if (loaded.state && loaded.state->collection == request.list)
@@ -132,7 +148,7 @@ SyncAnswer SyncService::run(const RunSync& request)
         return std::unexpected(result.error());
     // Unsaved, the next sync merges against an older agreement: it may keep a task
     // twice but loses none, so the page still gets the merged list.
-    auto saved = save_sync_state(m_state_file, result->state);
+    auto saved = save_sync_state(state_file, result->state);
     json notice = nullptr;
     if (loaded.problem)
         notice
@@ -149,7 +165,7 @@ SyncAnswer SyncService::stop(const SyncAccount& account)
     if (!forgotten)
         return std::unexpected(forgotten.error());
     std::error_code ignored;
-    std::filesystem::remove(m_state_file, ignored);
+    std::filesystem::remove(m_data_folder / sync_state_file_name(account), ignored);
     return json { { "stopped", true } };
 }
 

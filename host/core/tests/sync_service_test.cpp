@@ -108,11 +108,12 @@ protected:
                 passwords.push_back(password);
                 return OpenedTransport { std::make_unique<Forward>(server), "/" };
             },
-            folder / "sync-state.json", [] { return std::string("new-id"); }, [] { return 1000; });
+            folder, [] { return std::string("new-id"); }, [] { return 1000; });
     }
 
     const SyncAccount account { "https://dav.example/", "alice" };
     std::filesystem::path folder;
+    std::filesystem::path state_file() const { return folder / sync_state_file_name(account); }
     ScriptedServer server;
     MemoryCredentials credentials;
     int opened = 0;
@@ -162,7 +163,7 @@ TEST_F(SyncServiceTest, ASyncUsesTheKeptPasswordAndSavesTheAgreementForThatList)
     EXPECT_EQ(passwords, std::vector<std::string> { "kept-secret" });
     EXPECT_EQ((*answer)["tasks"], sync_tasks_json({ task }));
     EXPECT_EQ((*answer)["syncedAt"], 1000);
-    auto kept = load_sync_state(folder / "sync-state.json");
+    auto kept = load_sync_state(state_file());
     ASSERT_TRUE(kept.state.has_value());
     EXPECT_EQ(kept.state->collection, "/alice/tasks/");
     ASSERT_EQ(kept.state->tasks.size(), 1U);
@@ -173,29 +174,54 @@ TEST_F(SyncServiceTest, ASyncUsesTheKeptPasswordAndSavesTheAgreementForThatList)
     ASSERT_TRUE(sync.answer(RunSync { account, "/alice/other/", { LocalTask { task, 900 } } }));
     ASSERT_EQ(server.requests.size(), 2U);
     EXPECT_TRUE(server.requests[1].if_none_match_any);
-    EXPECT_EQ(load_sync_state(folder / "sync-state.json").state->collection, "/alice/other/");
+    EXPECT_EQ(load_sync_state(state_file()).state->collection, "/alice/other/");
+}
+
+TEST_F(SyncServiceTest, WhatWasAgreedWithOneServerIsNotTakenForAnothersList)
+{
+    credentials.save(account, "kept-secret");
+    SyncAccount elsewhere { "https://other.example/", "alice" };
+    credentials.save(elsewhere, "other-secret");
+    auto sync = service();
+    SyncTask task { "t1", "Write", 3, false, 1, 0 };
+    server.answers = { multistatus("<sync-token>v1</sync-token>"), { 201, {}, {}, "\"1\"" } };
+    ASSERT_TRUE(sync.answer(RunSync { account, "/alice/tasks/", { LocalTask { task, 900 } } }));
+
+    // The same path on another server: nothing agreed there, so no token is sent and the
+    // task is new there (If-None-Match), not a task that server deleted.
+    server.requests.clear();
+    server.answers = { multistatus("<sync-token>w1</sync-token>"), { 201, {}, {}, "\"1\"" } };
+    auto answer = sync.answer(RunSync { elsewhere, "/alice/tasks/", { LocalTask { task, 900 } } });
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ((*answer)["tasks"], sync_tasks_json({ task }));
+    ASSERT_EQ(server.requests.size(), 2U);
+    EXPECT_EQ(server.requests[0].body.find("v1"), std::string::npos);
+    EXPECT_TRUE(server.requests[1].if_none_match_any);
+    EXPECT_NE(sync_state_file_name(account), sync_state_file_name(elsewhere));
+    EXPECT_TRUE(std::filesystem::exists(state_file()));
+    EXPECT_TRUE(std::filesystem::exists(folder / sync_state_file_name(elsewhere)));
 }
 
 TEST_F(SyncServiceTest, AFailedSyncLeavesTheAgreementAsItWas)
 {
     credentials.save(account, "kept-secret");
     SyncState before { "/alice/tasks/", {}, "token-1" };
-    ASSERT_TRUE(save_sync_state(folder / "sync-state.json", before));
+    ASSERT_TRUE(save_sync_state(state_file(), before));
     auto sync = service();
     server.answers = { { 500, {}, "text/plain", {} } };
     auto answer = sync.answer(RunSync { account, "/alice/tasks/", {} });
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(load_sync_state(folder / "sync-state.json").state, before);
+    EXPECT_EQ(load_sync_state(state_file()).state, before);
 }
 
 TEST_F(SyncServiceTest, StopForgetsThePasswordAndTheAgreement)
 {
     credentials.save(account, "kept-secret");
-    ASSERT_TRUE(save_sync_state(folder / "sync-state.json", SyncState { "/alice/tasks/", {}, "" }));
+    ASSERT_TRUE(save_sync_state(state_file(), SyncState { "/alice/tasks/", {}, "" }));
     auto sync = service();
     ASSERT_TRUE(sync.answer(StopSyncing { account }));
     EXPECT_TRUE(credentials.kept.empty());
-    EXPECT_FALSE(std::filesystem::exists(folder / "sync-state.json"));
+    EXPECT_FALSE(std::filesystem::exists(state_file()));
     EXPECT_TRUE(server.requests.empty());
 }
 

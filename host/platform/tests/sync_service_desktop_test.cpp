@@ -118,9 +118,9 @@ TEST(SyncWorker, ConnectsKeepsThePasswordAndSyncsOnItsOwnThread)
 {
     Radicale radicale("radicale-secret");
     Folder data;
-    auto state_file = data.path / "sync-state.json";
-    platform::SyncWorker worker(state_file);
+    platform::SyncWorker worker(data.path);
     core::SyncAccount account { radicale.url(), "alice" };
+    auto state_file = data.path / core::sync_state_file_name(account);
 
     auto refused = ask(worker, core::ConnectAccount { account, "wrong" });
     ASSERT_FALSE(refused.has_value());

@@ -49,8 +49,9 @@ using SyncAnswer = std::expected<nlohmann::json, std::string>;
 
 class SyncService {
 public:
+    // `data_folder`: where each account's agreed state is kept between syncs.
     SyncService(CredentialStore& credentials, TransportOpener open,
-        std::filesystem::path state_file, std::function<std::string()> new_id,
+        std::filesystem::path data_folder, std::function<std::string()> new_id,
         std::function<std::int64_t()> now_s);
 
     // connect, lists: {"lists":[{"href","name"}...]}; create: {"list":{"href","name"}};
@@ -68,11 +69,16 @@ private:
 
     CredentialStore& m_credentials;
     TransportOpener m_open;
-    std::filesystem::path m_state_file;
+    std::filesystem::path m_data_folder;
     std::function<std::string()> m_new_id;
     std::function<std::int64_t()> m_now_s;
 };
 
 nlohmann::json sync_tasks_json(const std::vector<SyncTask>& tasks);
+
+// The agreed state's file of one account, "sync-state-<16 hex digits>.json": one per
+// server and user, so that what was agreed with one server is never taken for another's
+// list at the same path (which would read that list's tasks as deleted there).
+std::string sync_state_file_name(const SyncAccount& account);
 
 } // namespace fokusari::core
