@@ -25,15 +25,25 @@ namespace {
 
     void drop(gpointer data) { delete static_cast<Delivery*>(data); }
 
-    std::expected<core::OpenedTransport, std::string> open_transport(
-        const core::SyncAccount& account, const std::string& password)
-    {
-        auto transport = SoupDavTransport::open(account.server, account.user, password);
-        if (!transport)
-            return std::unexpected(transport.error());
-        std::string start = (*transport)->start_path();
-        return core::OpenedTransport { std::move(*transport), std::move(start) };
-    }
+    // Sends nothing once the program is closing, so a long sync does not hold it open.
+    class StoppableTransport final : public core::DavTransport {
+    public:
+        StoppableTransport(std::unique_ptr<core::DavTransport> inner, const std::atomic<bool>& stop)
+            : m_inner(std::move(inner))
+            , m_stop(stop)
+        {
+        }
+        std::expected<core::DavAnswer, std::string> send(const core::DavRequest& request) override
+        {
+            if (m_stop)
+                return std::unexpected("The program is closing; the sync will go on next time.");
+            return m_inner->send(request);
+        }
+
+    private:
+        std::unique_ptr<core::DavTransport> m_inner;
+        const std::atomic<bool>& m_stop;
+    };
 
     std::string new_task_id()
     {
@@ -53,7 +63,18 @@ namespace {
 SyncWorker::SyncWorker(std::filesystem::path data_folder)
     : m_credentials(std::make_unique<SecretCredentialStore>())
     , m_service(std::make_unique<core::SyncService>(
-          *m_credentials, open_transport, std::move(data_folder), new_task_id, now_s))
+          *m_credentials,
+          [this](const core::SyncAccount& account,
+              const std::string& password) -> std::expected<core::OpenedTransport, std::string> {
+              auto transport = SoupDavTransport::open(account.server, account.user, password);
+              if (!transport)
+                  return std::unexpected(transport.error());
+              std::string start = (*transport)->start_path();
+              return core::OpenedTransport { std::make_unique<StoppableTransport>(
+                                                 std::move(*transport), m_stopping),
+                  std::move(start) };
+          },
+          std::move(data_folder), new_task_id, now_s))
     , m_thread([this] { run(); })
 {
 }

@@ -8,6 +8,7 @@
 #include "fokusari/core/bridge_router.hpp"
 #include "fokusari/core/sync_service.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -21,8 +22,9 @@ class SyncWorker final : public core::SyncRunner {
 public:
     // `data_folder`: where what was agreed with each server is kept between syncs.
     explicit SyncWorker(std::filesystem::path data_folder);
-    // Waits for the request being carried out (bounded by the transport's deadline);
-    // requests still waiting are dropped unanswered.
+    // Waits for the server request being made (bounded by the transport's deadline); the
+    // sync it belongs to sends nothing more and ends unfinished, which the next sync
+    // settles. Requests still waiting are dropped unanswered.
     ~SyncWorker() override;
     SyncWorker(const SyncWorker&) = delete;
     SyncWorker& operator=(const SyncWorker&) = delete;
@@ -42,7 +44,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping = false;
     std::thread m_thread; // last: starts once everything it uses exists
 };
 
