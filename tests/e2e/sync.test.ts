@@ -73,6 +73,24 @@ async function syncNow(driver: WebDriver): Promise<void> {
   await closePreferences(driver);
 }
 
+/** Changes a task through its edit card, as a person does. */
+async function editTask(driver: WebDriver, name: string, change: { name?: string; estimate?: string }) {
+  await rowOf(driver, name).findElement(By.css(".task-row__edit")).click();
+  const fields = [
+    [".task-card--edit .task-card__name", change.name],
+    [".task-card--edit .est-field__input", change.estimate],
+  ] as const;
+  for (const [selector, text] of fields) {
+    if (text === undefined) continue;
+    const field = await waitFor("the edit card", () => driver.findElement(By.css(selector)));
+    await field.sendKeys(Key.END);
+    for (const _ of (await field.getAttribute("value")) ?? "") await field.sendKeys(Key.BACK_SPACE);
+    await field.sendKeys(text);
+  }
+  await button(driver, "Save").click();
+  await eventually(async () => (await driver.findElements(By.css(".task-card--edit"))).length).toBe(0);
+}
+
 async function addTask(driver: WebDriver, name: string): Promise<void> {
   await driver.findElement(By.css(".tasks-panel__add")).click();
   await driver.findElement(By.css(".task-card--add .task-card__name")).sendKeys(name, Key.ENTER);
@@ -188,5 +206,31 @@ describe("task list sync", () => {
       "Write report for Monday",
       "Written offline",
     ]);
+  });
+
+  it("keeps edits of different fields from both machines, and of one field the later", async () => {
+    const a = one.driver;
+    const b = two.driver;
+    await rowOf(a, "Written offline").findElement(By.css(".task-row__toggle")).click();
+    await editTask(b, "Written offline", { estimate: "2" });
+    await syncNow(a);
+    await syncNow(b);
+    await syncNow(a);
+    const merged = { name: "Written offline", count: "0/2", done: true };
+    expect((await rows(a))[1]).toEqual(merged);
+    expect((await rows(b))[1]).toEqual(merged);
+
+    // Change times are kept to the second: the second edit is made in a later one.
+    await editTask(a, "Written offline", { name: "Named first" });
+    const first = await a.executeScript<number>("return Math.floor(Date.now() / 1000)");
+    await waitFor(
+      "the next second",
+      async () => (await b.executeScript<number>("return Math.floor(Date.now() / 1000)")) > first,
+    );
+    await editTask(b, "Written offline", { name: "Named later" });
+    await syncNow(a);
+    await syncNow(b);
+    await syncNow(a);
+    for (const driver of [a, b]) expect((await rows(driver))[1]).toEqual({ ...merged, name: "Named later" });
   });
 });
