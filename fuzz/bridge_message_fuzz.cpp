@@ -3,12 +3,14 @@
 // its answer. Besides not crashing: a message reaches at most one port, the answer goes
 // only to one of the two ids the message named, the script is plain ASCII built around
 // a JSON argument that parses, and notification texts escape to markup with no live tags.
-// History calls run against an in-memory store and are answered exactly once.
+// History calls run against an in-memory store and are answered exactly once. Sync calls
+// are answered exactly once, and every task they carry is within the sync's bounds.
 
 #include "fokusari/core/bridge_message.hpp"
 #include "fokusari/core/bridge_notifications.hpp"
 #include "fokusari/core/bridge_router.hpp"
 #include "fokusari/core/history_service.hpp"
+#include "fokusari/core/sync_task.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +77,20 @@ public:
     }
 };
 
+// Answers every sync request at once with a failure, as an unreachable server would.
+class OfflineSync final : public SyncRunner {
+public:
+    void answer(SyncRequest request, std::function<void(SyncAnswer)> reply) override
+    {
+        ++asked;
+        if (const auto* run = std::get_if<RunSync>(&request))
+            for (const auto& task : run->tasks)
+                require(!sync_task_problem(task.task));
+        reply(std::unexpected("offline"));
+    }
+    int asked = 0;
+};
+
 // One store for the whole run, in memory: fuzzing never touches the disk.
 HistoryStore& fuzz_store()
 {
@@ -95,9 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A folder that does not exist: a removal the fuzzer reaches touches nothing.
     SoundsService sounds(open_dialog, "/nonexistent/fokusari-fuzz-sounds");
     std::vector<BridgeReply> delivered;
+    OfflineSync sync;
     auto deliver = [&](const BridgeReply& reply) { delivered.push_back(reply); };
-    BridgeRouter router(
-        box, notifier, HistoryRoute { history, deliver }, SoundsRoute { sounds, deliver });
+    BridgeRouter router(box, notifier, HistoryRoute { history, deliver },
+        SoundsRoute { sounds, deliver }, SyncRoute { sync, deliver });
     auto routed = router.route(text);
     auto parsed = parse_bridge_message(text);
     require(routed.has_value() == parsed.has_value());
@@ -105,9 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(box.shown == 0 && notifier.shown == 0 && delivered.empty());
         return 0;
     }
-    require(size <= max_bridge_message_bytes);
+    require(size <= max_bridge_message_bytes || std::holds_alternative<SyncModuleCall>(*parsed));
 
-    if (const auto* call = std::get_if<HistoryModuleCall>(&*parsed)) {
+    if (const auto* call = std::get_if<SyncModuleCall>(&*parsed)) {
+        require(box.shown == 0 && notifier.shown == 0 && !routed->has_value());
+        require(delivered.size() == 1 && delivered[0].function == call->ids.error);
+        require(sync.asked == (call->call ? 1 : 0));
+        check_script(delivered[0]);
+    } else if (const auto* call = std::get_if<HistoryModuleCall>(&*parsed)) {
         require(call->ids.callback != call->ids.error);
         require(box.shown == 0 && notifier.shown == 0 && !routed->has_value());
         require(delivered.size() == 1);

@@ -1,5 +1,6 @@
 import type { CounterOperations, CounterView } from "./engine/counter-types";
 import type { Runtime } from "./runtime/runtime-types";
+import type { TaskSync } from "./sync/task-sync";
 import type { Ports } from "./platform/ports";
 import type { TaskOperations, TaskState } from "./tasks/task-types";
 
@@ -43,6 +44,8 @@ export interface App {
     /** The reasons of the periods the host refused since the last call; each is given once. */
     takeRefusals(): string[];
   };
+  /** The task list's sync with a CalDAV list, when the user has connected one. */
+  readonly sync: TaskSync;
   /**
    * Runs the start pass: every observer registered so far responds once, in slot
    * order (the stores read their stored values here). Call once, after the

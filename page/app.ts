@@ -20,6 +20,7 @@ import { createStepRuntime } from "./runtime/runtime";
 import { shownViewsSubscribe } from "./runtime/shown-views";
 import type { Reducer } from "./runtime/runtime-types";
 import { createStoredValues } from "./runtime/stored-values";
+import { installTaskSync } from "./sync/task-sync";
 import { INITIAL_TASKS, createTaskOperations, taskReducer } from "./tasks/task-store";
 import { TASK_KEYS, installTaskPersistence } from "./tasks/task-persistence";
 import type { TaskState } from "./tasks/task-types";
@@ -97,6 +98,7 @@ export function createApp(ports: Ports): App {
   };
   // The desktop's bus reaches the timer through the same operations as the buttons.
   installRemoteControl(viewRuntime, counterWithRecord, ports.remote, ports.storage);
+  const sync = installTaskSync(viewRuntime, (action) => runtime.dispatch("tasks", action), ports);
 
   return {
     runtime: viewRuntime,
@@ -104,6 +106,10 @@ export function createApp(ports: Ports): App {
     tasks: { ...taskOps, get: () => runtime.snapshot().tasks },
     ports,
     history,
-    start: () => runtime.start(),
+    sync,
+    start: () => {
+      runtime.start();
+      sync.begin();
+    },
   };
 }

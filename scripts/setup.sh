@@ -31,8 +31,9 @@ packages=(
   clang-format
   # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected
   clang-16 libclang-rt-16-dev
-  # task list sync: iCalendar, HTTP/WebDAV, XML; a CalDAV server for its tests
-  libical-dev libsoup-3.0-dev libxml2-dev radicale
+  # task list sync: iCalendar, HTTP/WebDAV, XML, the desktop's password store; a CalDAV
+  # server for its tests
+  libical-dev libsoup-3.0-dev libxml2-dev libsecret-1-dev radicale
 )
 
 missing=()

@@ -27,7 +27,7 @@ AppWindow::AppWindow(
     , m_open_dialog(open_dialog(shared, m_window.get()))
     , m_sounds(*m_open_dialog, shared.data_folder / "sounds")
     , m_notifier(shared.notifier, [this](core::NotificationButton button) { press(button); })
-    , m_bridge(m_origin, m_message_box, m_notifier, m_history, m_sounds)
+    , m_bridge(m_origin, m_message_box, m_notifier, m_history, m_sounds, shared.sync)
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);

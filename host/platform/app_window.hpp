@@ -32,6 +32,7 @@ public:
         WebKitWebContext* context; // one for all windows: one network process, one storage
         core::Notifier& notifier;
         core::HistoryStore& history; // one for all windows: every period is written once
+        core::SyncRunner& sync; // one for all windows: one agreed state with the server
         const WindowIcon& icon;
         WebView::ControlledBy controlled_by;
         std::string_view page_hook; // test-only script for every page; empty in the product

@@ -9,14 +9,20 @@
 namespace fokusari::platform {
 
 Bridge::Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier,
-    core::HistoryService& history, core::SoundsService& sounds)
-    : m_router(message_box, notifier,
-        core::HistoryRoute { history,
-            // An export answers after its dialog, so history answers are delivered, not returned.
-            [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } },
-        core::SoundsRoute { sounds,
-            // A choice answers after the file chooser.
-            [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } })
+    core::HistoryService& history, core::SoundsService& sounds, core::SyncRunner& sync)
+    : m_alive(std::make_shared<Bridge*>(this))
+    , m_router(message_box, notifier,
+          core::HistoryRoute { history,
+              // An export answers after its dialog, so history answers are delivered, not returned.
+              [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } },
+          core::SoundsRoute { sounds,
+              // A choice answers after the file chooser.
+              [this](const core::BridgeReply& reply) { run_in_page(core::reply_script(reply)); } },
+          core::SyncRoute { sync,
+              [alive = std::weak_ptr<Bridge*>(m_alive)](const core::BridgeReply& reply) {
+                  if (auto bridge = alive.lock())
+                      (*bridge)->run_in_page(core::reply_script(reply));
+              } })
     , m_manager(adopt(webkit_user_content_manager_new()))
     , m_origin(origin)
     , m_allow_pattern(origin + "/*")

@@ -6,6 +6,7 @@
 #include "platform/glib_ptr.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ class Bridge {
 public:
     // origin: "scheme://host" of the app; scripts go only into documents under it.
     Bridge(const std::string& origin, core::MessageBox& message_box, core::Notifier& notifier,
-        core::HistoryService& history, core::SoundsService& sounds);
+        core::HistoryService& history, core::SoundsService& sounds, core::SyncRunner& sync);
     ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
@@ -52,6 +53,9 @@ private:
     void handle(const std::string& text);
     void run_in_page(const std::string& script);
 
+    // Sync answers arrive after a request on another thread; one for a bridge that has
+    // gone meanwhile finds this expired and is dropped.
+    std::shared_ptr<Bridge*> m_alive;
     core::BridgeRouter m_router;
     GObjectPtr<WebKitUserContentManager> m_manager;
     std::string m_origin;

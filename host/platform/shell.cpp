@@ -8,6 +8,7 @@
 #include "platform/external_control.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/panel_indicator.hpp"
+#include "platform/sync_worker.hpp"
 #include "platform/web_context.hpp"
 #include "platform/webdriver_sessions.hpp"
 #include "platform/webkit_workarounds.hpp"
@@ -49,6 +50,11 @@ namespace {
         return std::filesystem::path(g_get_user_data_dir()) / config.identifier / "history.sqlite3";
     }
 
+    std::filesystem::path data_folder(const core::HostConfig& config)
+    {
+        return std::filesystem::path(g_get_user_data_dir()) / config.identifier;
+    }
+
     // The running program: one web context for all its windows, so that every page
     // shares one network process and so one local storage. A second start of the
     // product reaches this process over the session bus and opens another window here:
@@ -64,6 +70,7 @@ namespace {
                   [](std::string_view line) { std::cerr << line << '\n'; })
             , m_notifier(config.product_name, config.identifier)
             , m_history(history_file(config))
+            , m_sync(data_folder(config))
         {
             // Under WebDriver each process is its own instance: every WebDriver session
             // starts a program of its own and must get its window there.
@@ -169,7 +176,7 @@ namespace {
         void open_window()
         {
             const AppWindow::Shared shared { m_config, m_context->get(), m_notifier, m_history,
-                m_icon,
+                m_sync, m_icon,
                 m_test_access.webdriver_allowed ? WebView::ControlledBy::WebDriver
                                                 : WebView::ControlledBy::User,
                 m_test_access.page_hook,
@@ -267,6 +274,7 @@ namespace {
         core::AssetService m_assets;
         DbusNotifier m_notifier;
         core::HistoryStore m_history; // opened on first use
+        SyncWorker m_sync;
         std::optional<WebContext> m_context;
         WindowIcon m_icon;
         GObjectPtr<GtkApplication> m_app;

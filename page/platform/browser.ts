@@ -4,6 +4,7 @@
 import { createBrowserAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
 import { createBrowserOwnSounds } from "./own-sounds";
+import { createBrowserSync } from "./sync";
 import { createBrowserRemoteControl } from "./remote-control";
 import { createBrowserNotifications } from "./notifications";
 import type {
@@ -159,5 +160,6 @@ export function createBrowserPorts(): Ports {
     remote: createBrowserRemoteControl(),
     hostLanguage: createBrowserHostLanguage(),
     ownSounds: createBrowserOwnSounds(),
+    sync: createBrowserSync(),
   };
 }

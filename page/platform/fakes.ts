@@ -22,6 +22,8 @@ import type {
   TimerHandle,
 } from "./ports";
 import { HistoryError } from "./ports";
+import type { OutgoingTask, SyncList, SyncOutcome, SyncPort } from "./ports";
+import { SyncError } from "./ports";
 
 interface PendingTimer {
   handle: TimerHandle;
@@ -343,6 +345,7 @@ export interface FakePorts extends Ports {
   frames: FakeFrames;
   history: FakeHistory;
   remote: FakeRemoteControl;
+  sync: FakeSync;
 }
 
 export interface FakePortsOptions {
@@ -512,5 +515,84 @@ export function createFakePorts(options: FakePortsOptions = {}): FakePorts {
     history: createFakeHistory(),
     remote: createFakeRemoteControl(),
     ownSounds: { choose: () => Promise.resolve(null), remove: () => Promise.resolve() },
+    sync: createFakeSync(() => Math.floor(clock.wallTime() / 1000)),
   };
+}
+
+/**
+ * A host with a sync server behind it: the server's list is `server`, and a sync
+ * answers it merged with the page's tasks by the simplest rule: the page's version of
+ * each task it sends wins, and the server's other tasks are added (a test that needs
+ * another machine's edit or deletion sets `server`). Answers wait until `release()`
+ * when `hold` is set.
+ */
+export interface FakeSync extends SyncPort {
+  available: boolean;
+  server: OutgoingTask[];
+  listsOnServer: SyncList[];
+  calls: { cmd: string; tasks?: readonly OutgoingTask[]; password?: string }[];
+  failure: string | null;
+  hold: boolean;
+  release(): void;
+}
+
+export function createFakeSync(nowSeconds: () => number): FakeSync {
+  let held: (() => void)[] = [];
+  const answer = <T>(make: () => T): Promise<T> =>
+    new Promise<T>((resolve, reject) => {
+      const settle = () => {
+        if (fake.failure !== null) reject(new SyncError(fake.failure));
+        else resolve(make());
+      };
+      if (fake.hold) held.push(settle);
+      else settle();
+    });
+  const fake: FakeSync = {
+    available: true,
+    server: [],
+    listsOnServer: [{ href: "/alice/tasks/", name: "Tasks" }],
+    calls: [],
+    failure: null,
+    hold: false,
+    release() {
+      const waiting = held;
+      held = [];
+      for (const settle of waiting) settle();
+    },
+    connect(_account, password) {
+      fake.calls.push({ cmd: "connect", password });
+      return answer(() => [...fake.listsOnServer]);
+    },
+    lists() {
+      fake.calls.push({ cmd: "lists" });
+      return answer(() => [...fake.listsOnServer]);
+    },
+    create(_account, name) {
+      fake.calls.push({ cmd: "create" });
+      return answer(() => {
+        const list = { href: "/alice/" + name + "/", name };
+        fake.listsOnServer.push(list);
+        return list;
+      });
+    },
+    sync(_account, _list, tasks) {
+      fake.calls.push({ cmd: "sync", tasks });
+      return answer((): SyncOutcome => {
+        const sent = new Map(tasks.map((task) => [task.id, task]));
+        const merged = [...tasks, ...fake.server.filter((task) => !sent.has(task.id))];
+        fake.server = merged.map((task) => ({ ...task }));
+        return {
+          tasks: merged.map(({ changedAt: _changedAt, ...task }) => task),
+          unreadable: 0,
+          syncedAt: nowSeconds(),
+          notice: null,
+        };
+      });
+    },
+    stop() {
+      fake.calls.push({ cmd: "stop" });
+      return answer(() => undefined);
+    },
+  };
+  return fake;
 }

@@ -44,5 +44,13 @@ export function createInertPorts(): Ports {
     },
     remote: { listen: () => nothing, report: nothing },
     ownSounds: { choose: () => Promise.resolve(null), remove: () => Promise.resolve() },
+    sync: {
+      available: false,
+      connect: () => Promise.resolve([]),
+      lists: () => Promise.resolve([]),
+      create: () => Promise.resolve({ href: "/", name: "" }),
+      sync: () => Promise.resolve({ tasks: [], unreadable: 0, syncedAt: 0, notice: null }),
+      stop: () => Promise.resolve(),
+    },
   };
 }

@@ -207,6 +207,70 @@ export interface HostLanguagePort {
   choose(choice: string): void;
 }
 
+export interface SyncAccount {
+  server: string;
+  user: string;
+}
+
+export interface SyncList {
+  href: string;
+  name: string;
+}
+
+/** A task as the sync carries it. */
+export interface SyncedTask {
+  id: string;
+  name: string;
+  estimate: number;
+  completed: boolean;
+  credited: number;
+}
+
+/** A task of this page sent to a sync, with when it was last changed here (seconds). */
+export interface OutgoingTask extends SyncedTask {
+  changedAt: number;
+}
+
+export interface SyncOutcome {
+  /** The merged list, in this page's order with new tasks at the end. */
+  tasks: SyncedTask[];
+  /** Entries on the server that are not tasks this program can read; left alone. */
+  unreadable: number;
+  /** Seconds since 1970 when the host ran the sync. */
+  syncedAt: number;
+  /** Something the user should know although the sync worked. */
+  notice: string | null;
+}
+
+/** A refusal or failure of the host, in words for the user. */
+export class SyncError extends Error {}
+
+export interface SyncPort {
+  /** False outside the desktop program. */
+  readonly available: boolean;
+  /** Checks the password by finding the account's task lists; the host keeps it only then. */
+  connect(account: SyncAccount, password: string): Promise<SyncList[]>;
+  lists(account: SyncAccount): Promise<SyncList[]>;
+  create(account: SyncAccount, name: string): Promise<SyncList>;
+  sync(account: SyncAccount, list: string, tasks: readonly OutgoingTask[]): Promise<SyncOutcome>;
+  /** Forgets the password and what was agreed with the server. */
+  stop(account: SyncAccount): Promise<void>;
+}
+
+/** Longer ids are not ids this page takes from the sync. */
+const MAX_SYNC_ID_LENGTH = 256;
+
+/** An id this page takes from the sync: another app's id is kept when it is one of these. */
+export function isSyncId(id: unknown): id is string {
+  // eslint-disable-next-line no-control-regex
+  return (
+    typeof id === "string" &&
+    id.length > 0 &&
+    id.length <= MAX_SYNC_ID_LENGTH &&
+    !/[\u0000-\u001f\u007f]/.test(id)
+  );
+}
+
 export interface Ports {
   clock: ClockPort;
   storage: StoragePort;
@@ -223,4 +287,5 @@ export interface Ports {
   /** Absent where no host listens (tests, the build's pre-render). */
   hostLanguage?: HostLanguagePort;
   ownSounds: OwnSoundsPort;
+  sync: SyncPort;
 }

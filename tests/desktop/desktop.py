@@ -338,6 +338,14 @@ class Desktop:
             time.sleep(0.01)
         return received[count - 1]
 
+    def start_secrets(self):
+        """The stand-in Secret Service (secret_service.py), where the sync keeps passwords."""
+        if getattr(self, "secret_service", None):
+            raise RuntimeError("the Secret Service is already running")
+        self.secret_service = self.start_helper([PYTHON, os.path.join(HERE, "secret_service.py")])
+        if first_line(self.secret_service, "the Secret Service") != "ready":
+            raise RuntimeError("the Secret Service did not start")
+
     def start_accessibility(self):
         """The accessibility bus, as a desktop session starts it: the launcher owns
         org.a11y.Bus on the session bus and starts a bus of its own, on which the
@@ -429,6 +437,7 @@ def _serve(desktop):
         "panel stop": desktop.stop_panel,
         "portal start": desktop.start_portal,
         "sound start": desktop.start_sound,
+        "secrets start": desktop.start_secrets,
     }
     for line in sys.stdin:
         command = line.strip()

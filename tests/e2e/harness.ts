@@ -12,7 +12,7 @@
 // FOKUSARI_BINARY (the product); both default to build/default/host/.
 
 import { type ChildProcess, execFile, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { createInterface } from "node:readline";
 import path from "node:path";
@@ -982,4 +982,65 @@ export async function tabStops(
     before = await pixels();
   }
   return stops;
+}
+
+// ---------------------------------------------------------------------------
+// The task list sync: a CalDAV server and the desktop's password store
+
+// The stand-in Secret Service on the file's bus (tests/desktop/secret_service.py).
+export async function startSecretService(): Promise<void> {
+  await desktopCommand("secrets start");
+}
+
+export interface CalDavServer {
+  url: string;
+  /** Ends the server; `start` brings it back on the same port and folder. */
+  stop(): Promise<void>;
+  start(): Promise<void>;
+}
+
+/**
+ * Radicale on 127.0.0.1 with a folder of its own, user `alice` with `password`; ended
+ * with the file's other processes.
+ */
+export async function startRadicale(password: string): Promise<CalDavServer> {
+  const folder = scratchDir("radicale-");
+  const users = path.join(folder, "users");
+  writeFileSync(users, `alice:${password}\n`);
+  const port = await freePort();
+  const args = [
+    "--server-hosts",
+    `127.0.0.1:${port}`,
+    "--storage-filesystem-folder",
+    path.join(folder, "collections"),
+    "--auth-type",
+    "htpasswd",
+    "--auth-htpasswd-filename",
+    users,
+    "--auth-htpasswd-encryption",
+    "plain",
+    "--logging-level",
+    "warning",
+  ];
+  const url = `http://127.0.0.1:${port}/`;
+  let child: ChildProcess | undefined;
+  const server: CalDavServer = {
+    url,
+    async start() {
+      child = start("radicale", args, { PATH: process.env.PATH ?? "/usr/bin:/bin" }, "ignore");
+      await waitFor("Radicale to answer", async () => {
+        try {
+          return (await fetch(url)).status > 0;
+        } catch {
+          return false;
+        }
+      });
+    },
+    async stop() {
+      if (child) await stop(child, 3_000);
+      child = undefined;
+    },
+  };
+  await server.start();
+  return server;
 }

@@ -25,7 +25,7 @@ const sendRaw = (details: unknown[]) =>
   pageEval<{ calls: Record<string, unknown>; probe: unknown }>(
     app.driver,
     `const calls = {};
-     for (const id of [11, 12, 21, 22, 31, 32]) window["_" + id] = (value) => { calls[id] = value; };
+     for (const id of [11, 12, 21, 22, 31, 32, 41, 42]) window["_" + id] = (value) => { calls[id] = value; };
      for (const detail of ${JSON.stringify(details)})
        document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail }));
      const probe = await new Promise((resolve) => {
@@ -97,11 +97,32 @@ describe("malformed bridge messages", () => {
       invoke(11, 12, { cmd: "rm -rf" }),
       invoke(21, 22, { cmd: "notification", options: { title: 7 } }, "Notification"),
       invoke(31, 32, { cmd: "isNotificationPermissionGranted" }, "Shell"),
+      // A sync call may carry the task list, past the other messages' 64 KiB: it is read.
+      invoke(
+        41,
+        42,
+        {
+          cmd: "sync",
+          server: "https://dav.example/",
+          user: "a",
+          list: "not/a/path",
+          tasks: Array.from({ length: 300 }, (_, i) => ({
+            id: `t${i}`,
+            name: "n".repeat(400),
+            estimate: 1,
+            completed: false,
+            credited: 0,
+            changedAt: 0,
+          })),
+        },
+        "Sync",
+      ),
     ]);
     expect(calls).toEqual({
       12: expect.stringContaining("unknown command"),
       22: expect.stringContaining("title"),
       32: expect.stringContaining("unknown host module"),
+      42: { reason: expect.stringContaining("`list`") },
     });
     expect(app.notifications()).toEqual([]);
   });
@@ -274,6 +295,7 @@ describe("frames of other origins", () => {
            document.dispatchEvent(new CustomEvent("fokusari-bridge-request", { detail: JSON.stringify(
              { cmd: "invoke", callback: 53, error: 54, module: "History", message }) }));
          report.history = typeof window.fokusariHistory;
+         report.sync = typeof window.fokusariSync;
          if (typeof Notification === "function") {
            report.permission = await Promise.resolve(Notification.requestPermission()).catch((error) => String(error));
            try { new Notification("from a foreign frame"); } catch {}
@@ -285,6 +307,7 @@ describe("frames of other origins", () => {
         handler: "undefined",
         parent: "refused",
         history: "undefined",
+        sync: "undefined",
       });
       expect(report.permission).not.toBe("granted");
     } finally {

@@ -75,8 +75,9 @@ namespace {
 
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text)
 {
-    if (text.size() > max_bridge_message_bytes)
+    if (text.size() > max_sync_message_bytes)
         return std::unexpected("message too large");
+    const bool large = text.size() > max_bridge_message_bytes;
     // No exceptions: a malformed message yields a discarded value. A lone surrogate (a
     // malformed string of the page) becomes U+FFFD first, so that call is still answered.
     auto envelope = json::parse(replace_lone_surrogate_escapes(text), nullptr, false);
@@ -86,6 +87,11 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
     if (kind == envelope.end() || !kind->is_string())
         return std::unexpected("message has no kind");
 
+    if (large) {
+        auto module = envelope.find("module");
+        if (*kind != "invoke" || module == envelope.end() || *module != "Sync")
+            return std::unexpected("message too large");
+    }
     if (*kind == "messageBox") {
         auto content = envelope.find("text");
         if (content == envelope.end() || !content->is_string())
@@ -132,6 +138,12 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
             if (message == envelope.end())
                 return SoundsModuleCall { ids, std::unexpected("missing field `message`") };
             return SoundsModuleCall { ids, decode_sounds_request(*message) };
+        }
+        if (module != envelope.end() && module->is_string() && *module == "Sync") {
+            auto message = envelope.find("message");
+            if (message == envelope.end())
+                return SyncModuleCall { ids, std::unexpected("missing field `message`") };
+            return SyncModuleCall { ids, decode_sync_request(*message) };
         }
         return ModuleCall { ids, decode_call(envelope) };
     }

@@ -49,6 +49,24 @@ void BridgeRouter::route_sounds(const SoundsModuleCall& call)
     });
 }
 
+nlohmann::json sync_error_json(const std::string& reason) { return { { "reason", reason } }; }
+
+void BridgeRouter::route_sync(const SyncModuleCall& call)
+{
+    if (!m_sync)
+        return;
+    auto ids = call.ids;
+    if (!call.call) {
+        m_sync->deliver({ ids.error, sync_error_json(call.call.error()) });
+        return;
+    }
+    auto deliver = m_sync->deliver;
+    m_sync->runner.answer(*call.call, [ids, deliver](SyncAnswer answer) {
+        deliver(answer ? BridgeReply { ids.callback, std::move(*answer) }
+                       : BridgeReply { ids.error, sync_error_json(answer.error()) });
+    });
+}
+
 std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::string_view text)
 {
     auto message = parse_bridge_message(text);
@@ -64,6 +82,10 @@ std::expected<std::optional<BridgeReply>, std::string> BridgeRouter::route(std::
     }
     if (const auto* call = std::get_if<SoundsModuleCall>(&*message)) {
         route_sounds(*call);
+        return std::nullopt;
+    }
+    if (const auto* call = std::get_if<SyncModuleCall>(&*message)) {
+        route_sync(*call);
         return std::nullopt;
     }
     if (const auto* report = std::get_if<TimerStateReport>(&*message)) {

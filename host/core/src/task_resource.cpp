@@ -182,7 +182,8 @@ std::expected<TaskResource, std::string> TaskResource::decode(std::string_view t
     return TaskResource(std::move(calendar), master, std::move(task));
 }
 
-TaskResource TaskResource::create(const SyncTask& task, std::int64_t now_s)
+TaskResource TaskResource::create(
+    const SyncTask& task, std::int64_t now_s, std::optional<std::int64_t> modified_s)
 {
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -197,7 +198,7 @@ TaskResource TaskResource::create(const SyncTask& task, std::int64_t now_s)
     SyncTask blank { task.id, {}, 0, false, -1, 0 };
     TaskResource resource(std::move(calendar), todo, blank);
     resource.m_task.order = task.order + 1;
-    resource.update(task, now_s);
+    resource.update(task, now_s, modified_s);
     return resource;
 }
 
@@ -213,7 +214,8 @@ std::optional<std::int64_t> TaskResource::last_modified() const
         icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone()));
 }
 
-void TaskResource::update(const SyncTask& given, std::int64_t now_s)
+void TaskResource::update(
+    const SyncTask& given, std::int64_t now_s, std::optional<std::int64_t> modified_s)
 {
     auto task = given;
     task.name = sync_task_name(given.name);
@@ -253,7 +255,7 @@ void TaskResource::update(const SyncTask& given, std::int64_t now_s)
     if (!changed)
         return;
     icalcomponent_set_dtstamp(m_todo, utc_time(now_s));
-    set_property(m_todo, icalproperty_new_lastmodified(utc_time(now_s)));
+    set_property(m_todo, icalproperty_new_lastmodified(utc_time(modified_s.value_or(now_s))));
     auto* sequence = icalcomponent_get_first_property(m_todo, ICAL_SEQUENCE_PROPERTY);
     icalcomponent_set_sequence(
         m_todo, sequence == nullptr ? 0 : icalcomponent_get_sequence(m_todo) + 1);

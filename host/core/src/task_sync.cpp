@@ -287,13 +287,20 @@ namespace {
                     ++budget;
                     continue;
                 }
+                // Stamped with when the task was last changed on either side, not when
+                // it is written: of two edits of one field the later edit wins, whichever
+                // machine syncs first. A time ahead of this sync's is not believed.
+                std::int64_t modified
+                    = std::max(local ? local->changed_at_s : 0, remote ? remote->changed_at_s : 0);
+                if (modified <= 0 || modified > now_s)
+                    modified = now_s;
                 if (remote) {
                     href = remote->href;
                     resource = &*remote->resource;
-                    resource->update(*merged.task, now_s);
+                    resource->update(*merged.task, now_s, modified);
                 } else {
                     href = resource_path(collection, id);
-                    created.emplace(TaskResource::create(*merged.task, now_s));
+                    created.emplace(TaskResource::create(*merged.task, now_s, modified));
                     resource = &*created;
                 }
                 auto sent = transport.send({ "PUT", href, resource->encode(), calendar_type,

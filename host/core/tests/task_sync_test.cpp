@@ -178,6 +178,25 @@ TEST(TaskSync, EveryEditTravelsBetweenTwoMachines)
     }
 }
 
+TEST(TaskSync, OfTwoEditsOfOneFieldTheLaterEditWinsWhicheverMachineSyncsFirst)
+{
+    FakeServer server;
+    Machine a, b;
+    a.tasks = { { task("t1", "Read"), 100 } };
+    ASSERT_TRUE(a.sync(server, 1000));
+    ASSERT_TRUE(b.sync(server, 1000));
+    a.task("t1").task.name = "Read first";
+    a.task("t1").changed_at_s = 1100;
+    b.task("t1").task.name = "Read later";
+    b.task("t1").changed_at_s = 1200;
+    // a syncs after b's edit was made, but before b syncs.
+    ASSERT_TRUE(a.sync(server, 1300));
+    ASSERT_TRUE(b.sync(server, 1400));
+    ASSERT_TRUE(a.sync(server, 1500));
+    EXPECT_EQ(a.names(), std::vector<std::string> { "Read later" });
+    EXPECT_EQ(b.names(), std::vector<std::string> { "Read later" });
+}
+
 TEST(TaskSync, ATaskFromAnotherAppArrivesAndKeepsWhatWeDoNotUse)
 {
     FakeServer server;

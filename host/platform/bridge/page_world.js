@@ -20,6 +20,9 @@
   // The host drops longer messages unread (max_bridge_message_bytes), which would leave
   // the caller waiting for ever: refuse them here, where the caller hears of it.
   const maxMessageBytes = 64 * 1024;
+  // A call of the Sync module carries the task list: it alone may be larger
+  // (max_sync_message_bytes).
+  const maxSyncMessageBytes = 8 * 1024 * 1024;
 
   // Requests wait here until the host half listens (see host_world.js).
   let hostListening = false;
@@ -57,9 +60,9 @@
     }
     return from === 0 ? value : out + slice.call(value, from);
   };
-  const send = (message) => {
+  const send = (message, limit = maxMessageBytes) => {
     const text = stringify(message, wellFormed);
-    if (text.length * 3 > maxMessageBytes && encode.call(encoder, text).length > maxMessageBytes) {
+    if (text.length * 3 > limit && encode.call(encoder, text).length > limit) {
       throw new ErrorType("Request too large for the host");
     }
     if (hostListening) deliver(text);
@@ -88,7 +91,10 @@
       window["_" + callback] = settle(resolve);
       window["_" + error] = settle(reject);
       try {
-        send({ cmd: "invoke", callback, error, module, message });
+        send(
+          { cmd: "invoke", callback, error, module, message },
+          module === "Sync" ? maxSyncMessageBytes : maxMessageBytes,
+        );
       } catch (failure) {
         settle(reject)(failure);
       }
@@ -143,6 +149,13 @@
   // the copy it made, or removes a copy; the page never names a path.
   defineProperty(window, "fokusariSounds", {
     value: freeze({ call: (message) => invoke(message, "Sounds") }),
+    writable: false,
+    configurable: false,
+  });
+
+  // The task list sync: each call answered through a promise, refused with {reason}.
+  defineProperty(window, "fokusariSync", {
+    value: freeze({ call: (message) => invoke(message, "Sync") }),
     writable: false,
     configurable: false,
   });

@@ -9,6 +9,7 @@
 #include "fokusari/core/language_choice.hpp"
 #include "fokusari/core/notification_button.hpp"
 #include "fokusari/core/sounds_service.hpp"
+#include "fokusari/core/sync_message.hpp"
 #include "fokusari/core/timer_control.hpp"
 
 #include <cstddef>
@@ -23,7 +24,8 @@
 namespace fokusari::core {
 
 // Larger messages are dropped unread; the largest the page sends is a period with a task
-// name of max_task_name_bytes.
+// name of max_task_name_bytes. Only a call of the Sync module, which carries the task
+// list, may be larger (up to max_sync_message_bytes).
 inline constexpr std::size_t max_bridge_message_bytes = 64 * 1024;
 
 // `alert(text)` from the page: shown in a native message box, never answered.
@@ -76,6 +78,12 @@ struct SoundsModuleCall {
     std::expected<SoundsRequest, std::string> call;
 };
 
+// A call of the sync module; decoded by `decode_sync_request`.
+struct SyncModuleCall {
+    CallbackIds ids;
+    std::expected<SyncRequest, std::string> call;
+};
+
 // The page's timer state, sent whenever it changes in a way outside readers see; never answered.
 struct TimerStateReport {
     TimerState state;
@@ -87,7 +95,7 @@ struct LanguageChoiceReport {
 };
 
 using BridgeMessage = std::variant<MessageBoxRequest, ModuleCall, HistoryModuleCall,
-    SoundsModuleCall, TimerStateReport, LanguageChoiceReport>;
+    SoundsModuleCall, SyncModuleCall, TimerStateReport, LanguageChoiceReport>;
 
 // Fails (with a reason for the host's log) when the message cannot be answered at
 // all: not JSON, not an object, unknown kind, or callback ids that are not u32.

@@ -7,6 +7,7 @@
 #include "fokusari/core/bridge_message.hpp"
 #include "fokusari/core/bridge_notifications.hpp"
 #include "fokusari/core/history_service.hpp"
+#include "fokusari/core/sync_service.hpp"
 
 #include <expected>
 #include <functional>
@@ -37,6 +38,23 @@ struct SoundsRoute {
     std::function<void(const BridgeReply&)> deliver;
 };
 
+// Carries out calls of the Sync module away from the caller's thread. `reply` runs
+// once, later, on the thread the router runs on.
+class SyncRunner {
+public:
+    virtual ~SyncRunner() = default;
+    virtual void answer(SyncRequest request, std::function<void(SyncAnswer)> reply) = 0;
+};
+
+// Where calls of the Sync module go; their answers are delivered later, like history's.
+struct SyncRoute {
+    SyncRunner& runner;
+    std::function<void(const BridgeReply&)> deliver;
+};
+
+// The argument of the page's error function for the Sync module: {"reason":text}.
+nlohmann::json sync_error_json(const std::string& reason);
+
 // An alert goes to the message box and is not answered; a call of the Notification
 // module is answered through the page's callback, or refused through its error
 // function when its content does not decode; a message that names no function to
@@ -45,11 +63,13 @@ class BridgeRouter {
 public:
     BridgeRouter(MessageBox& message_box, Notifier& notifier,
         std::optional<HistoryRoute> history = std::nullopt,
-        std::optional<SoundsRoute> sounds = std::nullopt)
+        std::optional<SoundsRoute> sounds = std::nullopt,
+        std::optional<SyncRoute> sync = std::nullopt)
         : m_message_box(message_box)
         , m_notifications(notifier)
         , m_history(std::move(history))
         , m_sounds(std::move(sounds))
+        , m_sync(std::move(sync))
     {
     }
 
@@ -72,11 +92,13 @@ public:
 private:
     void route_history(const HistoryModuleCall& call);
     void route_sounds(const SoundsModuleCall& call);
+    void route_sync(const SyncModuleCall& call);
 
     MessageBox& m_message_box;
     NotificationModule m_notifications;
     std::optional<HistoryRoute> m_history;
     std::optional<SoundsRoute> m_sounds;
+    std::optional<SyncRoute> m_sync;
     std::function<void(const TimerState&)> m_timer_state;
     std::function<void(const std::string&)> m_language_choice;
 };

@@ -37,8 +37,10 @@ public:
     // bound, text that is not UTF-8 repaired); the resource itself is kept as it was.
     static std::expected<TaskResource, std::string> decode(std::string_view text);
 
-    // A new resource for a task made here, stamped with `now_s` (seconds since 1970).
-    static TaskResource create(const SyncTask& task, std::int64_t now_s);
+    // A new resource for a task made here, stamped with `now_s` (seconds since 1970);
+    // LAST-MODIFIED is `modified_s` when given (when the task was changed, see update).
+    static TaskResource create(
+        const SyncTask& task, std::int64_t now_s, std::optional<std::int64_t> modified_s = {});
 
     TaskResource(TaskResource&&) noexcept = default;
     TaskResource& operator=(TaskResource&&) noexcept = default;
@@ -51,8 +53,10 @@ public:
     // Writes each field of `task` that differs from what the resource holds, and the
     // modification stamps; every other property and component stays as it was.
     // The id is the resource's own and is not changed; the name is written as
-    // sync_task_name makes it.
-    void update(const SyncTask& task, std::int64_t now_s);
+    // sync_task_name makes it. LAST-MODIFIED is `modified_s` when given: the time of
+    // the edit being written rather than of the write, which the merge compares.
+    void update(
+        const SyncTask& task, std::int64_t now_s, std::optional<std::int64_t> modified_s = {});
 
     std::string encode() const;
 

@@ -1,0 +1,105 @@
+// The host's task list sync, reached through the bridge's `fokusariSync`. Outside the
+// program (a plain browser, the build's pre-render) it is not available. Every answer
+// comes from outside the page and is checked before it is used.
+import type { SyncAccount, SyncList, SyncOutcome, SyncPort, SyncedTask } from "./ports";
+import { SyncError, isSyncId } from "./ports";
+
+/** A whole sync makes many requests, each bounded by the host; this bounds the wait. */
+export const SYNC_CALL_TIMEOUT_MS = 5 * 60_000;
+/** The host refuses larger names. */
+const MAX_NAME_LENGTH = 16 * 1024;
+const MAX_TASKS = 10_000;
+
+interface BridgeSync {
+  call(message: unknown): Promise<unknown>;
+}
+
+function bridge(): BridgeSync | null {
+  const candidate = (globalThis as { fokusariSync?: BridgeSync }).fokusariSync;
+  return candidate && typeof candidate.call === "function" ? candidate : null;
+}
+
+type Fields = Record<string, unknown>;
+const isObject = (value: unknown): value is Fields =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+const unreadable = () => new SyncError("The desktop program sent a sync answer that could not be read.");
+
+function readList(value: unknown): SyncList {
+  if (!isObject(value) || typeof value.href !== "string" || typeof value.name !== "string")
+    throw unreadable();
+  return { href: value.href, name: value.name };
+}
+
+function readLists(answer: unknown): SyncList[] {
+  if (!isObject(answer) || !Array.isArray(answer.lists)) throw unreadable();
+  return answer.lists.map(readList);
+}
+
+const isCount = (value: unknown, max: number): value is number =>
+  typeof value === "number" && Number.isInteger(value) && value >= 0 && value <= max;
+
+function readTask(value: unknown): SyncedTask {
+  if (!isObject(value)) throw unreadable();
+  const { id, name, estimate, completed, credited } = value;
+  if (!isSyncId(id) || typeof name !== "string" || name.length > MAX_NAME_LENGTH) throw unreadable();
+  if (!isCount(estimate, 20) || estimate < 1 || !isCount(credited, 1_000_000)) throw unreadable();
+  if (typeof completed !== "boolean") throw unreadable();
+  return { id, name, estimate, completed, credited };
+}
+
+export function readOutcome(answer: unknown): SyncOutcome {
+  if (!isObject(answer) || !Array.isArray(answer.tasks) || answer.tasks.length > MAX_TASKS)
+    throw unreadable();
+  const tasks = answer.tasks.map(readTask);
+  if (new Set(tasks.map((task) => task.id)).size !== tasks.length) throw unreadable();
+  const { unreadable: skipped, syncedAt, notice } = answer;
+  if (!isCount(skipped, Number.MAX_SAFE_INTEGER) || !isCount(syncedAt, 253_402_300_799)) throw unreadable();
+  if (notice !== null && typeof notice !== "string") throw unreadable();
+  return { tasks, unreadable: skipped, syncedAt, notice };
+}
+
+function call(message: Fields): Promise<unknown> {
+  const host = bridge();
+  if (!host) return Promise.reject(new SyncError("The task list sync works only in the desktop program."));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(
+      () => reject(new SyncError("The desktop program did not answer in time.")),
+      SYNC_CALL_TIMEOUT_MS,
+    );
+    host.call(message).then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (reason: unknown) => {
+        clearTimeout(timer);
+        const text = isObject(reason) && typeof reason.reason === "string" ? reason.reason : String(reason);
+        reject(new SyncError(reason instanceof Error ? reason.message : text));
+      },
+    );
+  });
+}
+
+export function createBrowserSync(): SyncPort {
+  const base = (account: SyncAccount) => ({ server: account.server, user: account.user });
+  return {
+    get available() {
+      return bridge() !== null;
+    },
+    connect: async (account, password) =>
+      readLists(await call({ cmd: "connect", ...base(account), password })),
+    lists: async (account) => readLists(await call({ cmd: "lists", ...base(account) })),
+    create: async (account, name) => {
+      const answer = await call({ cmd: "create", ...base(account), name });
+      if (!isObject(answer)) throw unreadable();
+      return readList(answer.list);
+    },
+    sync: async (account, list, tasks) =>
+      readOutcome(
+        await call({ cmd: "sync", ...base(account), list, tasks: tasks.map((task) => ({ ...task })) }),
+      ),
+    stop: async (account) => {
+      await call({ cmd: "stop", ...base(account) });
+    },
+  };
+}
