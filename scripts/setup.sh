@@ -29,6 +29,8 @@ packages=(
   xdg-desktop-portal
   # formatting check of the C++ sources
   clang-format
+  # rebuilds reuse compiled objects (the build picks it up when present)
+  ccache
   # fuzzing (fuzz/run.sh): libFuzzer; clang 16 is the first that compiles std::expected
   clang-16 libclang-rt-16-dev
   # task list sync: iCalendar, HTTP/WebDAV, XML, the desktop's password store; a CalDAV
