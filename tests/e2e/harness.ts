@@ -843,7 +843,8 @@ export async function hostRoundTrip(driver: WebDriver): Promise<void> {
 }
 
 // Waits until a click in the middle of the element would reach it (the page's loading
-// overlay covers everything for its first second), then gives the element back.
+// overlay covers everything for its first second; an element scrolled out of view is
+// scrolled to), then gives the element back.
 export async function waitForClickable(
   driver: WebDriver,
   selector: string,
@@ -856,6 +857,11 @@ export async function waitForClickable(
         `const element = document.querySelector(arguments[0]);
          if (!element) return false;
          const box = element.getBoundingClientRect();
+         // Scrolled out of view, as a person would scroll back to it.
+         if (box.bottom <= 0 || box.top >= innerHeight) {
+           element.scrollIntoView({ block: "nearest" });
+           return false;
+         }
          return box.width > 0 && element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
         selector,
       ),
@@ -1043,4 +1049,21 @@ export async function startRadicale(password: string): Promise<CalDavServer> {
   };
   await server.start();
   return server;
+}
+
+/**
+ * tests/sync/hostile_dav_server.py on 127.0.0.1: a server that answers badly on purpose,
+ * one way per first path segment (`malformed`, `huge`, `redirect`, `unauthorized`, …).
+ */
+export async function startHostileDavServer(): Promise<{ url: string; stop(): Promise<void> }> {
+  const script = path.join(here, "..", "sync", "hostile_dav_server.py");
+  const child = start("python3", [script], { PATH: process.env.PATH ?? "/usr/bin:/bin" });
+  const lines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
+  const first = await lines.next();
+  const port = /^listening (\d+)$/.exec(first.done ? "" : first.value)?.[1];
+  if (port === undefined) {
+    await stop(child);
+    throw new Error("the hostile server did not start");
+  }
+  return { url: `http://127.0.0.1:${port}/`, stop: () => stop(child) };
 }

@@ -13,6 +13,7 @@ import {
   launchApp,
   openFromCornerMenu,
   reloadPage,
+  startHostileDavServer,
   startRadicale,
   startSecretService,
   waitFor,
@@ -40,6 +41,8 @@ const lastSync = (driver: WebDriver) =>
     `const account = JSON.parse(localStorage.getItem("fokusari.sync.account") || "null");
      return account ? account.lastSyncAt : null;`,
   );
+const listHref = (driver: WebDriver) =>
+  driver.executeScript<string>(`return JSON.parse(localStorage.getItem("fokusari.sync.account")).list.href`);
 const preferencesOpen = (driver: WebDriver) =>
   driver.executeScript<boolean>(`return document.getElementById("preferencesModal")?.open === true`);
 
@@ -233,4 +236,109 @@ describe("task list sync", () => {
     await syncNow(a);
     for (const driver of [a, b]) expect((await rows(driver))[1]).toEqual({ ...merged, name: "Named later" });
   });
+
+  it("shows a task another app wrote, and keeps everything of it this program does not use", async () => {
+    const a = one.driver;
+    const b = two.driver;
+    const auth = { Authorization: `Basic ${Buffer.from(`alice:${PASSWORD}`).toString("base64")}` };
+    const resource = new URL(`${await listHref(a)}other-app-7f3c.ics`, server.url).href;
+    const written = [
+      "BEGIN:VCALENDAR",
+      "VERSION:2.0",
+      "PRODID:-//Another App//EN",
+      "BEGIN:VTODO",
+      "UID:other-app-7f3c@example.org",
+      "DTSTAMP:20261201T090000Z",
+      "DTSTART:20261201T090000Z",
+      "DUE:20261231T170000Z",
+      "SUMMARY:Lire «Le Petit Prince» – 読書",
+      "DESCRIPTION:Chapters 1 to 5\\, with notes",
+      "RRULE:FREQ=WEEKLY;BYDAY=MO",
+      "X-OTHER-APP-COLOUR:teal",
+      "BEGIN:VALARM",
+      "ACTION:DISPLAY",
+      "DESCRIPTION:Read",
+      "TRIGGER:-PT15M",
+      "END:VALARM",
+      "END:VTODO",
+      "END:VCALENDAR",
+      "",
+    ].join("\r\n");
+    const put = await fetch(resource, {
+      method: "PUT",
+      headers: { ...auth, "Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*" },
+      body: written,
+    });
+    expect(put.status).toBe(201);
+
+    await syncNow(a);
+    const foreign = "Lire «Le Petit Prince» – 読書";
+    expect(await rows(a)).toContainEqual({ name: foreign, count: "0/1", done: false });
+    await editTask(a, foreign, { estimate: "4" });
+    await syncNow(a);
+    await syncNow(b);
+    expect(await rows(b)).toContainEqual({ name: foreign, count: "0/4", done: false });
+
+    // Unfolded, as a reader of the format sees it.
+    const stored = (await (await fetch(resource, { headers: auth })).text()).replace(/\r\n[ \t]/g, "");
+    for (const line of [
+      "UID:other-app-7f3c@example.org",
+      `SUMMARY:${foreign}`,
+      "DESCRIPTION:Chapters 1 to 5\\, with notes",
+      "DUE:20261231T170000Z",
+      "RRULE:FREQ=WEEKLY;BYDAY=MO",
+      "X-OTHER-APP-COLOUR:teal",
+      "TRIGGER:-PT15M",
+      "X-FOKUSARI-ESTIMATE:4",
+    ])
+      expect(stored.split("\r\n")).toContain(line);
+    expect(stored).toContain("BEGIN:VALARM");
+  });
+
+  it("tells in words why a server that answers badly cannot be used, and leaves the tasks alone", async () => {
+    const b = two.driver;
+    const hostile = await startHostileDavServer();
+    try {
+      await openFromCornerMenu(b, "Preferences");
+      const [stopSyncing] = await b.findElements(By.id("syncStop"));
+      await stopSyncing?.click();
+      const before = await rows(b);
+      const replace = async (id: string, text: string) => {
+        const field = await waitFor(`the field ${id}`, () => byId(b, id));
+        await field.sendKeys(Key.END);
+        for (const _ of (await field.getAttribute("value")) ?? "") await field.sendKeys(Key.BACK_SPACE);
+        await field.sendKeys(text);
+      };
+      // The endless slow answer takes the transport's whole deadline; the C++ transport
+      // test covers it.
+      const kinds = ["malformed", "huge", "redirect", "unauthorized", "forbidden", "error", "wrongtype"];
+      const problems: Record<string, string> = {};
+      for (const kind of kinds) {
+        await replace("syncServer", `${hostile.url}${kind}/`);
+        await replace("syncUser", "alice");
+        await replace("syncPassword", PASSWORD);
+        await byId(b, "syncConnect").click();
+        problems[kind] = await waitFor(
+          `the problem with the ${kind} server`,
+          async () => {
+            const [problem] = await b.findElements(By.id("syncProblem"));
+            const idle = (await byId(b, "syncConnect").getAttribute("disabled")) === null;
+            return idle && problem ? problem.getText() : undefined;
+          },
+          { timeoutMs: 60_000 },
+        );
+        expect(await b.findElements(By.id("syncList"))).toHaveLength(0);
+      }
+      // Each answer is told apart, so the user knows what to fix.
+      expect(new Set(Object.values(problems)).size).toBe(kinds.length);
+      for (const kind of kinds) {
+        expect(problems[kind], kind).toMatch(/\w{3}/);
+        expect(problems[kind], kind).not.toContain(PASSWORD);
+      }
+      await closePreferences(b);
+      expect(await rows(b)).toEqual(before);
+    } finally {
+      await hostile.stop();
+    }
+  }, 180_000);
 });
