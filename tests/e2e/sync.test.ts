@@ -18,9 +18,8 @@ import {
   startSecretService,
   waitFor,
 } from "./harness";
+import { PASSWORD, byId, closePreferences, connect, syncNow } from "./sync-steps";
 
-const PASSWORD = "radicale-secret";
-const byId = (driver: WebDriver, id: string) => driver.findElement(By.id(id));
 const button = (driver: WebDriver, label: string) =>
   driver.findElement(By.xpath(`//button[normalize-space(.)="${label}"]`));
 const rowOf = (driver: WebDriver, name: string) =>
@@ -36,46 +35,8 @@ const rows = (driver: WebDriver) =>
       count: row.querySelector('.task-row__count').textContent,
       done: row.querySelector('.task-row__toggle').getAttribute('aria-checked') === 'true',
     }));`);
-const lastSync = (driver: WebDriver) =>
-  driver.executeScript<number | null>(
-    `const account = JSON.parse(localStorage.getItem("fokusari.sync.account") || "null");
-     return account ? account.lastSyncAt : null;`,
-  );
 const listHref = (driver: WebDriver) =>
   driver.executeScript<string>(`return JSON.parse(localStorage.getItem("fokusari.sync.account")).list.href`);
-const preferencesOpen = (driver: WebDriver) =>
-  driver.executeScript<boolean>(`return document.getElementById("preferencesModal")?.open === true`);
-
-async function closePreferences(driver: WebDriver): Promise<void> {
-  await driver.actions().sendKeys(Key.ESCAPE).perform();
-  await eventually(() => preferencesOpen(driver)).toBe(false);
-}
-
-async function connect(driver: WebDriver, server: CalDavServer, listChoice: string): Promise<void> {
-  await openFromCornerMenu(driver, "Preferences");
-  const address = await waitFor("the sync section", () => byId(driver, "syncServer"));
-  await address.sendKeys(server.url);
-  await byId(driver, "syncUser").sendKeys("alice");
-  await byId(driver, "syncPassword").sendKeys(PASSWORD);
-  await byId(driver, "syncConnect").click();
-  const select = await waitFor("the account's task lists", () => byId(driver, "syncList"), {
-    timeoutMs: 30_000,
-  });
-  await select.findElement(By.xpath(`option[normalize-space(.)="${listChoice}"]`)).click();
-  await byId(driver, "syncUseList").click();
-  await eventually(() => byId(driver, "syncLast").getText(), 30_000).toMatch(/^Last synced at /);
-  await closePreferences(driver);
-}
-
-/** "Sync now" as a person presses it; done once a sync after the press has been applied. */
-async function syncNow(driver: WebDriver): Promise<void> {
-  const before = (await lastSync(driver)) ?? 0;
-  await openFromCornerMenu(driver, "Preferences");
-  await (await waitFor("Sync now", () => byId(driver, "syncNow"))).click();
-  await eventually(async () => ((await lastSync(driver)) ?? 0) > before, 30_000).toBe(true);
-  await closePreferences(driver);
-}
-
 /** Changes a task through its edit card, as a person does. */
 async function editTask(driver: WebDriver, name: string, change: { name?: string; estimate?: string }) {
   await rowOf(driver, name).findElement(By.css(".task-row__edit")).click();
