@@ -277,6 +277,10 @@ describe("each translation, chosen in Preferences", () => {
 
 describe("System language", () => {
   let app: LaunchedApp | undefined;
+  beforeAll(async () => {
+    await stopNotificationServer();
+    await startNotificationServer({ actions: true });
+  });
   afterAll(async () => app?.close());
 
   it("follows a German locale, in the page and in the engine", async () => {
@@ -296,6 +300,16 @@ describe("System language", () => {
     expect(await text(app.driver, ".status-message")).toBe(said(german.catalogue, "Time to focus!"));
     const engine = await pageEval<string[]>(app.driver, "return navigator.languages;");
     expect(engine[0]?.toLowerCase()).toMatch(/^de/);
+
+    // The program's own texts follow the same locale.
+    await waitFor("notification permission", () =>
+      pageEval<boolean>(app!.driver, `return Notification.permission === "granted";`),
+    );
+    await pageEval(app.driver, `new Notification("Fokusari", { body: "e2e", buttons: ["start-focus"] });`);
+    const [notification] = await waitFor("the notification", () =>
+      app!.notifications().length > 0 ? app!.notifications() : undefined,
+    );
+    expect(notification!.actions).toEqual(["start-focus", said(german.catalogue, "Start focus")]);
 
     // What a screen reader reads: the controls by their German names.
     const pid = app.pid;
