@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for a bounded time and prints executions and crashes.
 #   fuzz/run.sh [seconds per target, default 300] [target ...]
-# Targets: asset_service, bridge_message, history_rows, task_resource, dav_multistatus
+# Targets: asset_service, bridge_message, history_rows, task_resource, dav_multistatus,
+# message_catalogue
 # (all by default). Needs clang 16 or newer
 # (FUZZ_CC / FUZZ_CXX, default clang-16 / clang++-16). New corpus entries and crash
 # inputs go to <build>/fuzz-work/<target>/; the seeds in fuzz/corpus are only read.
@@ -12,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(asset_service bridge_message history_rows task_resource dav_multistatus)
+[ ${#targets[@]} -gt 0 ] || targets=(asset_service bridge_message history_rows task_resource dav_multistatus
+  message_catalogue)
 build=${FUZZ_BUILD:-$root/build/fuzz}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOKUSARI_FUZZ=ON \

@@ -12,9 +12,9 @@ import { installCues } from "./cues/install";
 import { installPageObservers } from "./ui/frame/install";
 import { PageTree } from "./ui/frame/PageTree";
 import { catalogueFor, readLanguageChoice } from "./runtime/language";
-import { setCatalogue, type Catalogue } from "./runtime/messages";
+import { setCatalogue, t, type Catalogue } from "./runtime/messages";
 
-const ports = createBrowserPorts();
+const ports = createBrowserPorts(t);
 const choice = readLanguageChoice(ports.storage, ports.log);
 // The host keeps the choice for the engine's next start; telling it at each start
 // mends a choice it missed (storage written elsewhere, a damaged value put right).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/app_window.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "platform/language_file.hpp"
 #include "platform/web_context.hpp"
 
@@ -12,7 +13,7 @@ namespace {
     {
         if (shared.pick_own_sound_from_file)
             return std::make_unique<PickedFile>(shared.data_folder / "automation-pick-own-sound");
-        return std::make_unique<GtkOpenDialog>(window, "Choose a sound");
+        return std::make_unique<GtkOpenDialog>(window, core::tr("Choose a sound"));
     }
 
 } // namespace
@@ -22,7 +23,7 @@ AppWindow::AppWindow(
     : m_origin(shared.config.app_origin)
     , m_window(settings, shared.icon, std::move(on_closed))
     , m_message_box(m_window.get(), shared.config.product_name)
-    , m_save_dialog(m_window.get(), "Export history")
+    , m_save_dialog(m_window.get(), core::tr("Export history"))
     , m_history(shared.history, m_save_dialog)
     , m_open_dialog(open_dialog(shared, m_window.get()))
     , m_sounds(*m_open_dialog, shared.data_folder / "sounds")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dbus_notifier.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "platform/glib_ptr.hpp"
 
 #include <algorithm>
@@ -152,7 +153,7 @@ namespace {
         if (delivery->with_button) {
             for (auto button : notification.buttons) {
                 std::string key(core::notification_button_key(button));
-                std::string label(core::notification_button_label(button));
+                std::string label = core::tr(core::notification_button_label(button));
                 g_variant_builder_add(&actions, "s", key.c_str());
                 g_variant_builder_add(&actions, "s", label.c_str());
             }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/global_shortcuts.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 #include <iostream>
 
 namespace fokusari::platform {
@@ -18,8 +20,8 @@ namespace {
         core::ControlAction action;
     };
     constexpr Offered offered[] = {
-        { "toggle", "Start or pause", core::ControlAction::Toggle },
-        { "skip", "Skip", core::ControlAction::Skip },
+        { "toggle", N_("Start or pause"), core::ControlAction::Toggle },
+        { "skip", N_("Skip"), core::ControlAction::Skip },
     };
 } // namespace
 
@@ -158,8 +160,8 @@ namespace {
         for (const auto& shortcut : offered) {
             GVariantBuilder properties;
             g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-            g_variant_builder_add(
-                &properties, "{sv}", "description", g_variant_new_string(shortcut.description));
+            g_variant_builder_add(&properties, "{sv}", "description",
+                g_variant_new_string(core::tr(shortcut.description).c_str()));
             g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut.id, &properties);
         }
         GVariantBuilder arguments;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/gtk_open_dialog.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 #include <fstream>
 #include <string>
 
@@ -14,11 +16,12 @@ GtkOpenDialog::GtkOpenDialog(GtkWindow* parent, std::string title)
 void GtkOpenDialog::choose(std::function<void(std::optional<std::filesystem::path>)> chosen)
 {
     m_chooser.show(
-        GTK_FILE_CHOOSER_ACTION_OPEN, "_Open",
+        GTK_FILE_CHOOSER_ACTION_OPEN, core::tr("_Open").c_str(),
         [](GtkFileChooser* chooser) {
             gtk_file_chooser_set_local_only(chooser, TRUE);
             GtkFileFilter* filter = gtk_file_filter_new(); // owned by the chooser
-            gtk_file_filter_set_name(filter, "Audio (Ogg, Opus, FLAC, WAV, MP3, AAC)");
+            gtk_file_filter_set_name(
+                filter, core::tr("Audio (Ogg, Opus, FLAC, WAV, MP3, AAC)").c_str());
             for (const char* type : { "audio/ogg", "audio/x-vorbis+ogg", "audio/x-opus+ogg",
                      "audio/flac", "audio/x-flac", "audio/x-wav", "audio/wav", "audio/mpeg",
                      "audio/aac", "audio/mp4" })

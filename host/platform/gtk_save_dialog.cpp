@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/gtk_save_dialog.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 namespace fokusari::platform {
 
 std::string GtkSaveDialog::start_folder()
@@ -22,7 +24,7 @@ void GtkSaveDialog::choose(const std::string& suggested_name,
     std::function<void(std::optional<std::filesystem::path>)> chosen)
 {
     m_chooser.show(
-        GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
+        GTK_FILE_CHOOSER_ACTION_SAVE, core::tr("_Save").c_str(),
         [&suggested_name](GtkFileChooser* chooser) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/language_file.hpp"
 
+#include "fokusari/core/host_catalogues.hpp"
+#include "fokusari/core/host_text.hpp"
 #include "fokusari/core/language_choice.hpp"
 #include "platform/glib_ptr.hpp"
 
@@ -19,6 +21,29 @@ namespace {
         GCharPtr path(g_build_filename(
             data_folder.c_str(), std::string(core::language_file_name).c_str(), nullptr));
         return path.get();
+    }
+
+    // The host's own texts in the chosen language; they stay English without a catalogue
+    // for it (English itself, the pseudo-language, a system language there is none for).
+    void use_host_language(const std::string& choice, const std::vector<std::string>& system_names)
+    {
+        std::vector<std::string> available;
+        for (const auto& catalogue : core::host_catalogues())
+            available.emplace_back(catalogue.language);
+        auto language = core::host_catalogue_language(choice, system_names, available);
+        if (!language)
+            return;
+        for (const auto& catalogue : core::host_catalogues()) {
+            if (catalogue.language != *language)
+                continue;
+            auto parsed = core::MessageCatalogue::parse(catalogue.bytes);
+            if (parsed)
+                core::use_host_catalogue(std::move(*parsed));
+            else
+                std::cerr << "Fokusari: the catalogue " << *language
+                          << " cannot be read: " << parsed.error() << "\n";
+            return;
+        }
     }
 
 } // namespace
@@ -66,6 +91,7 @@ void apply_language_choice(WebKitWebContext* context, const std::string& data_fo
     std::vector<std::string> system_names;
     for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name)
         system_names.emplace_back(*name);
+    use_host_language(*choice, system_names);
     auto languages = core::web_languages(*choice, system_names);
     if (languages.empty())
         return;

@@ -15,6 +15,7 @@ void store_language_choice(const std::string& data_folder, const std::string& ch
 
 // Tells the engine the chosen language (for "system", the locale's languages), so
 // navigator.language and Intl follow it; with no choice or English it is left as it is.
+// The host's own texts take the same language from then on.
 void apply_language_choice(WebKitWebContext* context, const std::string& data_folder);
 
 } // namespace fokusari::platform

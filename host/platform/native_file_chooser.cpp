@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/native_file_chooser.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 namespace fokusari::platform {
 
 NativeFileChooser::NativeFileChooser(GtkWindow* parent, std::string title)
@@ -34,8 +36,8 @@ void NativeFileChooser::show(GtkFileChooserAction action, const char* accept_lab
         return;
     }
     m_chosen = std::move(chosen);
-    m_dialog = adopt(
-        gtk_file_chooser_native_new(m_title.c_str(), m_parent, action, accept_label, "_Cancel"));
+    m_dialog = adopt(gtk_file_chooser_native_new(
+        m_title.c_str(), m_parent, action, accept_label, core::tr("_Cancel").c_str()));
     prepare(GTK_FILE_CHOOSER(m_dialog.get()));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(m_dialog.get()), TRUE);
     g_signal_connect(m_dialog.get(), "response", G_CALLBACK(on_response), this);

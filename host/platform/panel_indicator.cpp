@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/panel_indicator.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -126,28 +128,28 @@ void PanelIndicator::build(
         gtk_menu_shell_append(GTK_MENU_SHELL(m_menu.get()), item);
         return item;
     };
-    m_toggle = add("Start", [](GtkMenuItem*, gpointer self) {
+    m_toggle = add(core::tr("Start").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Toggle, 0 });
     });
-    add("Skip", [](GtkMenuItem*, gpointer self) {
+    add(core::tr("Skip").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Skip, 0 });
     });
-    add("+5 min", [](GtkMenuItem*, gpointer self) {
+    add(core::tr("+5 min").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Extend, 5 });
     });
-    add("Show window", [](GtkMenuItem*, gpointer self) {
+    add(core::tr("Show window").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Show, 0 });
     });
     gtk_menu_shell_append(GTK_MENU_SHELL(m_menu.get()), gtk_separator_menu_item_new());
-    add("Quit", [](GtkMenuItem*, gpointer self) {
+    add(core::tr("Quit").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.quit)
             indicator->m_actions.quit();
@@ -204,7 +206,8 @@ void PanelIndicator::apply(const core::PanelView& view)
         m_library->set_icon(m_indicator.get(), view.icon_name.c_str(), view.icon_name.c_str());
     if (!m_shown || m_shown->label != view.label)
         // The guide reserves the width of the widest label, so the panel does not jump.
-        m_library->set_label(m_indicator.get(), view.label.c_str(), "999 min");
+        m_library->set_label(
+            m_indicator.get(), view.label.c_str(), core::panel_minutes_label(999).c_str());
     if (!m_shown || m_shown->toggle_label != view.toggle_label)
         gtk_menu_item_set_label(GTK_MENU_ITEM(m_toggle), view.toggle_label.c_str());
     m_shown = view;

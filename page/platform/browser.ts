@@ -144,7 +144,8 @@ export function createBrowserHostLanguage(): HostLanguagePort {
   };
 }
 
-export function createBrowserPorts(): Ports {
+/** `t`: the page's texts in its language, for the few texts an adapter makes itself. */
+export function createBrowserPorts(t?: (source: string) => string): Ports {
   return {
     clock: createBrowserClock(),
     storage: createBrowserStorage(),
@@ -156,7 +157,7 @@ export function createBrowserPorts(): Ports {
     document: createBrowserDocument(),
     frames: createBrowserFrames(),
     wallClock: createBrowserWallClock(),
-    history: createBrowserHistory(),
+    history: createBrowserHistory(t),
     remote: createBrowserRemoteControl(),
     hostLanguage: createBrowserHostLanguage(),
     ownSounds: createBrowserOwnSounds(),

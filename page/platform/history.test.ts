@@ -138,6 +138,24 @@ describe("browser history", () => {
     expect(await createBrowserHistory().focusEnds(0, 10)).toEqual([5, 7]);
   });
 
+  it("says an answer could not be read in the page's language, and passes the host's reasons on as they are", async () => {
+    const german = (source: string) => `de: ${source}`;
+    const unreadable = "de: The desktop program sent a history answer that could not be read.";
+    withBridge(async () => ({ periods: {} }));
+    await expect(createBrowserHistory(german).read(0, 10)).rejects.toMatchObject({
+      message: unreadable,
+      refused: false,
+    });
+    withBridge(async () => ({ ends: "1" }));
+    await expect(createBrowserHistory(german).focusEnds(0, 10)).rejects.toMatchObject({
+      message: unreadable,
+    });
+    withBridge(() => Promise.reject({ refused: false, reason: "disk I/O error" }));
+    await expect(createBrowserHistory(german).read(0, 10)).rejects.toMatchObject({
+      message: "disk I/O error",
+    });
+  });
+
   it("tells a refusal from a failure", async () => {
     const cases: [unknown, boolean, string][] = [
       [{ refused: true, reason: "invalid `taskName`: too long" }, true, "invalid `taskName`: too long"],

@@ -64,9 +64,17 @@ function call(message: unknown, timeoutMs: number | null = CALL_TIMEOUT_MS): Pro
   });
 }
 
-/** The host's answers come from outside the page (a file it read, a bridge): checked. */
-const unreadable = () =>
-  new HistoryError("The desktop program sent a history answer that could not be read.", false);
+/**
+ * The host's answers come from outside the page (a file it read, a bridge): checked. An
+ * answer out of shape fails with this, given its text in the page's language where the
+ * port is made.
+ */
+class UnreadableAnswer extends HistoryError {
+  constructor() {
+    super("The desktop program sent a history answer that could not be read.", false);
+  }
+}
+const unreadable = () => new UnreadableAnswer();
 
 /** The latest instant the host stores: the last millisecond of the year 9999. */
 const MAX_INSTANT_MS = 253_402_300_799_999;
@@ -170,13 +178,20 @@ async function focusEnds(from: number, to: number): Promise<number[]> {
   return ends;
 }
 
-export function createBrowserHistory(): HistoryPort {
+/** `t` gives the port's own texts in the page's language; by default they stay English. */
+export function createBrowserHistory(t: (source: string) => string = (source) => source): HistoryPort {
+  const readable = <T>(answer: Promise<T>) =>
+    answer.catch((error: unknown) => {
+      throw error instanceof UnreadableAnswer
+        ? new HistoryError(t("The desktop program sent a history answer that could not be read."), false)
+        : error;
+    });
   return {
     record: async (period) => {
       await call({ cmd: "record", period });
     },
-    read,
-    focusEnds,
+    read: (from, to) => readable(read(from, to)),
+    focusEnds: (from, to) => readable(focusEnds(from, to)),
     acknowledgeNotice: async (noticeId) => {
       await call({ cmd: "acknowledge", notice: noticeId });
     },

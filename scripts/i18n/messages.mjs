@@ -1,5 +1,6 @@
-// Finds every text the page passes to t(...) and tn(...), and the texts of the
-// desktop entry and the AppStream file (through xgettext), as one template.
+// Finds every text the page passes to t(...) and tn(...), the texts of the desktop entry
+// and the AppStream file, and the host's own texts (tr(...) and N_(...) in its C++), the
+// last two through xgettext, as one template.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -10,6 +11,16 @@ export const DESKTOP_FILES = [
   "packaging/com.fokusari.dev.desktop",
   "packaging/com.fokusari.dev.metainfo.xml",
 ];
+
+/** The host's sources that may hold texts a user reads (its tests hold none). */
+function hostSources(root) {
+  return ["host/core/src", "host/platform"].flatMap((folder) =>
+    readdirSync(path.join(root, folder))
+      .filter((name) => name.endsWith(".cpp"))
+      .sort()
+      .map((name) => `${folder}/${name}`),
+  );
+}
 
 function sourceFiles(folder) {
   return readdirSync(folder, { withFileTypes: true, recursive: true })
@@ -85,9 +96,26 @@ export function template(root) {
       encoding: "utf8",
     }),
   ).join("\n");
-  // A text both the page and a desktop file use is one message, with both places.
+  const host = execFileSync(
+    "xgettext",
+    [
+      "--omit-header",
+      "--no-wrap",
+      "--add-location=file",
+      "--language=C++",
+      "--from-code=UTF-8",
+      "--keyword",
+      "--keyword=tr:1",
+      "--keyword=N_:1",
+      "-o",
+      "-",
+      ...hostSources(root),
+    ],
+    { cwd: root, encoding: "utf8" },
+  );
+  // A text that two of them use is one message, with every place.
   return execFileSync("msguniq", ["--no-wrap", "-"], {
-    input: `${HEADER}\n${page}\n\n${desktop.trim()}\n`,
+    input: `${HEADER}\n${page}\n\n${desktop.trim()}\n\n${host.trim()}\n`,
     encoding: "utf8",
   });
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The page in each language of po/: chosen in Preferences, shown after a restart in the
 // first state, the settings dialog, the task list and the report, with the accessible
-// names and the web engine's language agreeing; "System language" under a German
-// locale; the pseudo-language at four widths with no text cut; English as it was.
+// names and the web engine's language agreeing, and the texts the program draws itself
+// (notification buttons, the panel item's menu, the save dialog's title); "System
+// language" under a German locale; the pseudo-language at four widths with no text cut;
+// English as it was.
+import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
+import { promisify } from "node:util";
 import { By, until, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -12,18 +16,27 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { compileCatalogue, readTranslations } from "../../scripts/i18n/po.mjs";
 import {
   accessibleTree,
+  environment,
   findAccessible,
   hostRoundTrip,
   launchApp,
   openFromCornerMenu,
   pageEval,
+  panelItems,
   reloadPage,
+  requestClose,
+  startNotificationServer,
+  startPanel,
+  stopNotificationServer,
   useApp,
   waitFor,
   waitForClickable,
+  windowsOf,
   x11,
   type LaunchedApp,
 } from "./harness";
+
+const execute = promisify(execFile);
 
 type Catalogue = { locale: string; messages: Record<string, string | Record<string, string>> };
 interface Translation {
@@ -110,6 +123,36 @@ async function chooseLanguage(app: LaunchedApp, value: string, menuEntry: string
   await waitFor("the host to keep the choice", () => hostChoice(app.dataHome) === value);
 }
 
+/** The labels of the panel item's menu, read as a panel reads them (com.canonical.dbusmenu). */
+async function panelMenuLabels(item: { bus: string; path: string }): Promise<string[]> {
+  const env = { ...(await environment()).env, HOME: process.env.HOME ?? "/tmp" };
+  const gdbus = async (args: string[]) =>
+    (await execute("gdbus", ["call", "--session", "--dest", item.bus, ...args], { env, timeout: 60_000 }))
+      .stdout;
+  const menu = /<objectpath '([^']*)'>/.exec(
+    await gdbus([
+      "--object-path",
+      item.path,
+      "--method",
+      "org.freedesktop.DBus.Properties.Get",
+      "org.kde.StatusNotifierItem",
+      "Menu",
+    ]),
+  )?.[1];
+  if (!menu) throw new Error("the item names no menu");
+  // A leading "-" would be read as an option of gdbus.
+  const layout = await gdbus([
+    "--object-path",
+    menu,
+    "--method",
+    "com.canonical.dbusmenu.GetLayout",
+    "0",
+    "int32 -1",
+    "[]",
+  ]);
+  return [...layout.matchAll(/'label': <'([^']*)'>/g)].map((match) => match[1]!);
+}
+
 async function storeTasks(driver: WebDriver) {
   await pageEval(
     driver,
@@ -120,6 +163,12 @@ async function storeTasks(driver: WebDriver) {
 }
 
 describe("each translation, chosen in Preferences", () => {
+  // A notification server that shows buttons and a panel, for the program's own texts.
+  beforeAll(async () => {
+    await stopNotificationServer();
+    await startNotificationServer({ actions: true });
+    await startPanel();
+  });
   const app = useApp();
   let menuEntry = "Preferences";
 
@@ -131,9 +180,33 @@ describe("each translation, chosen in Preferences", () => {
     "%s: the page, its dialogs and its accessible names speak it after a restart",
     async (tag, { catalogue }) => {
       await chooseLanguage(app, tag, menuEntry);
+      const itemsBefore = (await panelItems()).length;
       await app.restart();
       const { driver } = app;
       menuEntry = said(catalogue, "Preferences");
+
+      // What the program draws itself speaks the language too: a notification's
+      // buttons and the panel item's menu.
+      await waitFor("notification permission", () =>
+        pageEval<boolean>(driver, `return Notification.permission === "granted";`),
+      );
+      await pageEval(
+        driver,
+        `new Notification("Fokusari", { body: "e2e", buttons: ["start-break", "extend-break"] });`,
+      );
+      const [notification] = await waitFor("the notification", () =>
+        app.notifications().length > 0 ? app.notifications() : undefined,
+      );
+      expect(notification!.actions).toEqual([
+        "start-break",
+        said(catalogue, "Start break"),
+        "extend-break",
+        said(catalogue, "+5 min"),
+      ]);
+      const item = await waitFor("the panel item", async () => (await panelItems())[itemsBefore]);
+      expect(await panelMenuLabels(item)).toEqual(
+        ["Start", "Skip", "+5 min", "Show window", "Quit"].map((label) => said(catalogue, label)),
+      );
 
       // The engine was told the language by the host, so the document, the page's
       // texts and navigator.language agree.
@@ -187,6 +260,14 @@ describe("each translation, chosen in Preferences", () => {
       expect(await text(driver, "#report-today")).toContain(visible(said(catalogue, "No focus time yet.")));
       expect(await text(driver, "#report-streak")).toBe(visible(saidFor(catalogue, 0, "Streak: {n} day")));
       await screenshot(`language-${tag}-report`);
+      if (tag === "de") {
+        // The save dialog's title, from the host's catalogue; closed as its close button does.
+        await driver.findElement(By.css(".report-export__button")).click();
+        const title = `^${said(catalogue, "Export history")}$`;
+        const dialog = await waitFor("the save dialog", async () => (await windowsOf(app.pid, title))[0]);
+        await requestClose(dialog);
+        await waitFor("the save dialog to close", async () => (await windowsOf(app.pid, title)).length === 0);
+      }
       await (
         await waitForClickable(driver, `#reportModal [aria-label="${said(catalogue, "Close")}"]`)
       ).click();
@@ -196,6 +277,10 @@ describe("each translation, chosen in Preferences", () => {
 
 describe("System language", () => {
   let app: LaunchedApp | undefined;
+  beforeAll(async () => {
+    await stopNotificationServer();
+    await startNotificationServer({ actions: true });
+  });
   afterAll(async () => app?.close());
 
   it("follows a German locale, in the page and in the engine", async () => {
@@ -215,6 +300,16 @@ describe("System language", () => {
     expect(await text(app.driver, ".status-message")).toBe(said(german.catalogue, "Time to focus!"));
     const engine = await pageEval<string[]>(app.driver, "return navigator.languages;");
     expect(engine[0]?.toLowerCase()).toMatch(/^de/);
+
+    // The program's own texts follow the same locale.
+    await waitFor("notification permission", () =>
+      pageEval<boolean>(app!.driver, `return Notification.permission === "granted";`),
+    );
+    await pageEval(app.driver, `new Notification("Fokusari", { body: "e2e", buttons: ["start-focus"] });`);
+    const [notification] = await waitFor("the notification", () =>
+      app!.notifications().length > 0 ? app!.notifications() : undefined,
+    );
+    expect(notification!.actions).toEqual(["start-focus", said(german.catalogue, "Start focus")]);
 
     // What a screen reader reads: the controls by their German names.
     const pid = app.pid;

@@ -2,6 +2,7 @@
 #include "fokusari/core/history_store.hpp"
 
 #include "fokusari/core/history_recovery.hpp"
+#include "fokusari/core/host_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -287,12 +288,14 @@ std::expected<void, std::string> HistoryStore::recover(const sqlite::Error& caus
             "a new history file could not be started: " + opened.error().message);
     std::string notice;
     if (outcome->action == RecoveryAction::MovedAside)
-        notice = "The history file was damaged. It was kept as "
-            + outcome->aside.filename().string() + " and a new history was started.";
+        notice = tr("The history file was damaged. It was kept as {file} and a new history was "
+                    "started.",
+            { { "file", outcome->aside.filename().string() } });
     else if (outcome->action == RecoveryAction::Salvaged)
-        notice = "The history file was damaged. The periods that could still be read ("
-            + std::to_string(outcome->periods_kept) + ") were kept; the damaged file was kept as "
-            + outcome->aside.filename().string() + ".";
+        notice = tr("The history file was damaged. The periods that could still be read "
+                    "({count}) were kept; the damaged file was kept as {file}.",
+            { { "count", std::to_string(outcome->periods_kept) },
+                { "file", outcome->aside.filename().string() } });
     if (!notice.empty()) {
         auto added = history_notices::add(m_connection->db, notice);
         if (!added)

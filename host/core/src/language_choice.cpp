@@ -38,6 +38,17 @@ namespace {
         return tag;
     }
 
+    std::string lower(std::string_view text)
+    {
+        std::string result(text);
+        std::ranges::transform(result, result.begin(),
+            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return result;
+    }
+
+    std::string_view language_of(std::string_view tag) { return tag.substr(0, tag.find('-')); }
+    bool has_region(std::string_view tag) { return tag.find('-') != std::string_view::npos; }
+
 } // namespace
 
 std::optional<std::string> parse_language_choice(std::string_view text)
@@ -65,6 +76,32 @@ std::vector<std::string> web_languages(
             tags.push_back(std::move(*tag));
     }
     return tags;
+}
+
+std::optional<std::string> host_catalogue_language(std::string_view choice,
+    const std::vector<std::string>& system_names, const std::vector<std::string>& available)
+{
+    if (choice != "system") {
+        if (std::ranges::find(available, choice) != available.end())
+            return std::string(choice);
+        return std::nullopt;
+    }
+    for (const auto& tag : web_languages(choice, system_names)) {
+        auto wanted = lower(tag);
+        if (language_of(wanted) == "en")
+            return std::nullopt;
+        auto exact = std::ranges::find_if(
+            available, [&](const std::string& have) { return lower(have) == wanted; });
+        if (exact != available.end())
+            return *exact;
+        auto near = std::ranges::find_if(available, [&](const std::string& have) {
+            return language_of(lower(have)) == language_of(wanted)
+                && (!has_region(have) || !has_region(wanted));
+        });
+        if (near != available.end())
+            return *near;
+    }
+    return std::nullopt;
 }
 
 } // namespace fokusari::core

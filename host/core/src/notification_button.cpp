@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/notification_button.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 namespace fokusari::core {
 
 std::optional<NotificationButton> notification_button_from_key(std::string_view key)
@@ -35,13 +37,13 @@ std::string_view notification_button_label(NotificationButton button)
 {
     switch (button) {
     case NotificationButton::StartBreak:
-        return "Start break";
+        return N_("Start break");
     case NotificationButton::StartFocus:
-        return "Start focus";
+        return N_("Start focus");
     case NotificationButton::SkipBreak:
-        return "Skip break";
+        return N_("Skip break");
     case NotificationButton::ExtendBreak:
-        return "+5 min";
+        return N_("+5 min");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/own_sound.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "fokusari/core/media_type.hpp"
 #include "fokusari/core/request_path.hpp"
 
@@ -77,16 +78,16 @@ namespace {
     std::string unreadable(int error)
     {
         if (error == ENOENT || error == ENOTDIR)
-            return "The file is no longer there.";
+            return tr("The file is no longer there.");
         if (error == EACCES || error == EPERM)
-            return "The file cannot be read: permission denied.";
-        return std::string("The file cannot be read: ") + std::strerror(error) + ".";
+            return tr("The file cannot be read: permission denied.");
+        return tr("The file cannot be read: {reason}.", { { "reason", std::strerror(error) } });
     }
 
     std::string not_kept(int error)
     {
-        return std::string("The sound cannot be kept in the data folder: ") + std::strerror(error)
-            + ".";
+        return tr("The sound cannot be kept in the data folder: {reason}.",
+            { { "reason", std::strerror(error) } });
     }
 
     bool write_all(int fd, const char* data, std::size_t size)
@@ -124,7 +125,7 @@ std::expected<std::string, std::string> import_own_sound(const std::filesystem::
     const std::filesystem::path& folder, std::string_view random_hex)
 {
     if (!is_hex(random_hex))
-        return std::unexpected("The sound cannot be kept: no name could be made for it.");
+        return std::unexpected(tr("The sound cannot be kept: no name could be made for it."));
     // Non-blocking: a pipe or a device file must not hold the program up.
     Descriptor source(::open(chosen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (source.get() < 0)
@@ -133,11 +134,12 @@ std::expected<std::string, std::string> import_own_sound(const std::filesystem::
     if (::fstat(source.get(), &status) != 0)
         return std::unexpected(unreadable(errno));
     if (!S_ISREG(status.st_mode))
-        return std::unexpected("This is not an audio file: it is a folder, a device or a pipe.");
+        return std::unexpected(
+            tr("This is not an audio file: it is a folder, a device or a pipe."));
     if (status.st_size == 0)
-        return std::unexpected("The file is empty: it holds no sound.");
+        return std::unexpected(tr("The file is empty: it holds no sound."));
     if (static_cast<std::uintmax_t>(status.st_size) > own_sound_max_bytes)
-        return std::unexpected("The file is larger than 20 MB.");
+        return std::unexpected(tr("The file is larger than 20 MB."));
 
     // Read whole before anything is written: the file may change while it is read, and
     // never more than the limit is taken.
@@ -154,13 +156,13 @@ std::expected<std::string, std::string> import_own_sound(const std::filesystem::
             break;
         bytes.append(buffer.data(), static_cast<std::size_t>(got));
         if (bytes.size() > own_sound_max_bytes)
-            return std::unexpected("The file is larger than 20 MB.");
+            return std::unexpected(tr("The file is larger than 20 MB."));
     }
     if (bytes.empty())
-        return std::unexpected("The file is empty: it holds no sound.");
+        return std::unexpected(tr("The file is empty: it holds no sound."));
     auto kind = kind_of(std::string_view(bytes).substr(0, 16));
     if (!kind)
-        return std::unexpected("This is not an audio file (Ogg, FLAC, WAV, MP3 or AAC).");
+        return std::unexpected(tr("This is not an audio file (Ogg, FLAC, WAV, MP3 or AAC)."));
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

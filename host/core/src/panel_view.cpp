@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/panel_view.hpp"
 
+#include "fokusari/core/host_text.hpp"
+
 namespace fokusari::core {
 namespace {
 
@@ -23,10 +25,15 @@ namespace {
 
 PanelView panel_view(const TimerState& state, std::uint32_t remaining_seconds, bool reported)
 {
-    PanelView view { icon_for(state.mode), "", state.running ? "Pause" : "Start" };
+    PanelView view { icon_for(state.mode), "", tr(state.running ? N_("Pause") : N_("Start")) };
     if (reported)
-        view.label = std::to_string(minutes_left(remaining_seconds)) + " min";
+        view.label = panel_minutes_label(minutes_left(remaining_seconds));
     return view;
+}
+
+std::string panel_minutes_label(std::uint32_t minutes)
+{
+    return tr("{minutes} min", { { "minutes", std::to_string(minutes) } });
 }
 
 std::optional<std::uint32_t> seconds_until_label_changes(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/sounds_service.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "fokusari/core/own_sound.hpp"
 
 #include <nlohmann/json.hpp>
@@ -55,7 +56,7 @@ void SoundsService::answer(const SoundsRequest& request, std::function<void(Soun
         return;
     }
     if (m_choosing) {
-        reply(std::unexpected("A file is being chosen already."));
+        reply(std::unexpected(tr("A file is being chosen already.")));
         return;
     }
     m_choosing = true;

@@ -55,6 +55,39 @@ TEST(LanguageChoice, GivesTheEngineNothingForEnglishAndTheLocalesLanguagesForSys
     EXPECT_TRUE(web_languages("system", { "POSIX" }).empty());
 }
 
+TEST(LanguageChoice, PicksTheHostsCatalogueAsThePageDoes)
+{
+    const std::vector<std::string> available { "de", "es", "fr", "ja", "pt-BR", "zh-CN" };
+    struct Case {
+        std::string_view choice;
+        std::vector<std::string> system;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { "en", { "de_DE", "de" }, std::nullopt },
+        { "de", { "ja_JP" }, "de" },
+        { "pt-BR", {}, "pt-BR" },
+        // The pseudo-language and a tag without a catalogue keep the host in English.
+        { "en-XA", { "de_DE" }, std::nullopt },
+        { "ko", {}, std::nullopt },
+        { "pt", {}, std::nullopt },
+        { "system", { "de_DE.UTF-8", "de_DE", "de.UTF-8", "de", "C" }, "de" },
+        { "system", { "de_AT", "de" }, "de" },
+        { "system", { "pt" }, "pt-BR" },
+        { "system", { "pt_PT", "pt", "fr_FR" }, "pt-BR" },
+        { "system", { "pt_PT", "fr_FR" }, "fr" },
+        { "system", { "zh_TW" }, std::nullopt },
+        { "system", { "zh_CN.UTF-8", "zh_CN", "zh" }, "zh-CN" },
+        { "system", { "en_US", "de_DE" }, std::nullopt },
+        { "system", { "ko_KR", "ja_JP" }, "ja" },
+        { "system", { "C.UTF-8", "C" }, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + " " + (c.system.empty() ? "" : c.system.front()));
+        EXPECT_EQ(host_catalogue_language(c.choice, c.system, available), c.expected);
+    }
+}
+
 TEST(LanguageChoice, ThePagesReportReachesTheReceiverOnlyWhenItNamesALanguage)
 {
     RecordingMessageBox box;

@@ -27,4 +27,13 @@ std::optional<std::string> parse_language_choice(std::string_view text);
 std::vector<std::string> web_languages(
     std::string_view choice, const std::vector<std::string>& system_names);
 
+// Which of the host's catalogues (`available`, tags like "pt-BR") speaks a valid choice,
+// by the page's own rule so both halves speak one language: none for "en" and for a tag
+// without a catalogue (the pseudo-language "en-XA" among them); for "system", the first
+// of the system's languages that has one, exactly or by its language alone ("de-AT"
+// finds "de", "pt" finds "pt-BR", "zh-TW" does not find "zh-CN"), and none when an
+// English comes first.
+std::optional<std::string> host_catalogue_language(std::string_view choice,
+    const std::vector<std::string>& system_names, const std::vector<std::string>& available);
+
 } // namespace fokusari::core

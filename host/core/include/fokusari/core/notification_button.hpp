@@ -25,6 +25,7 @@ inline constexpr int extend_button_minutes = 5;
 
 std::optional<NotificationButton> notification_button_from_key(std::string_view key);
 std::string_view notification_button_key(NotificationButton button);
+// In English: the notifier shows it through tr().
 std::string_view notification_button_label(NotificationButton button);
 
 } // namespace fokusari::core

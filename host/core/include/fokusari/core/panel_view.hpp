@@ -16,7 +16,7 @@ namespace fokusari::core {
 struct PanelView {
     std::string icon_name; // one of panel_icon_names
     std::string label; // "25 min"; "" before the page reported
-    std::string toggle_label; // "Start" or "Pause"
+    std::string toggle_label; // "Start" or "Pause", in the program's language
     bool operator==(const PanelView&) const = default;
 };
 
@@ -26,6 +26,9 @@ inline constexpr const char* panel_icon_names[]
 
 // `reported`: whether any window's page has told its state yet.
 PanelView panel_view(const TimerState& state, std::uint32_t remaining_seconds, bool reported);
+
+// The label for `minutes` left ("25 min"), in the program's language.
+std::string panel_minutes_label(std::uint32_t minutes);
 
 // Seconds until the label's minute changes while the timer runs (the label rounds up, so
 // "1 min" stays until the end); none when it is paused or has run out.
