@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/secret_credentials.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "platform/glib_ptr.hpp"
 
 #include <libsecret/secret.h>
@@ -23,8 +24,8 @@ namespace {
     // libsecret's messages name the service and what failed, never the secret.
     std::string problem(const GErrorPtr& error)
     {
-        return std::string("The desktop's password store did not answer: ")
-            + (error ? error->message : "unknown error");
+        return core::tr("The desktop's password store did not answer: {reason}",
+            { { "reason", error ? error->message : "unknown error" } });
     }
 
     struct SecretPasswordFree {

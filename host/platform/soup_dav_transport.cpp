@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/soup_dav_transport.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "platform/glib_ptr.hpp"
 
 #include <condition_variable>
@@ -38,13 +39,14 @@ namespace {
     std::string connection_problem(const GError* error)
     {
         if (error->domain == G_TLS_ERROR)
-            return "The server's certificate could not be verified, so nothing was sent to it.";
+            return core::tr(
+                "The server's certificate could not be verified, so nothing was sent to it.");
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
             || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-            return "The server did not answer in time. Nothing was changed here.";
+            return core::tr("The server did not answer in time. Nothing was changed here.");
         if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND))
-            return "The server's name could not be found. Nothing was changed here.";
-        return "The server could not be reached. Nothing was changed here.";
+            return core::tr("The server's name could not be found. Nothing was changed here.");
+        return core::tr("The server could not be reached. Nothing was changed here.");
     }
 
     // Cancels the request when the deadline passes, however slowly the server trickles
@@ -102,17 +104,17 @@ std::expected<std::unique_ptr<SoupDavTransport>, std::string> SoupDavTransport::
     UriPtr uri(g_uri_parse(server_url.c_str(), G_URI_FLAGS_ENCODED, &raw));
     GErrorPtr error(raw);
     if (!uri)
-        return std::unexpected(std::string("The server address is not a web address."));
+        return std::unexpected(core::tr("The server address is not a web address."));
     std::string_view scheme = g_uri_get_scheme(uri.get());
     const char* host = g_uri_get_host(uri.get());
     if (host == nullptr || *host == '\0' || (scheme != "https" && scheme != "http"))
-        return std::unexpected(std::string("The server address must start with https://."));
+        return std::unexpected(core::tr("The server address must start with https://."));
     if (g_uri_get_userinfo(uri.get()) != nullptr)
-        return std::unexpected(std::string(
-            "Give the user name and password in their own fields, not in the address."));
+        return std::unexpected(
+            core::tr("Give the user name and password in their own fields, not in the address."));
     if (scheme == "http" && !is_loopback(host))
-        return std::unexpected(std::string(
-            "Plain http would send the password unprotected: use an https:// address."));
+        return std::unexpected(
+            core::tr("Plain http would send the password unprotected: use an https:// address."));
     std::string path = g_uri_get_path(uri.get());
     if (path.empty())
         path = "/";
@@ -136,8 +138,8 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
         GErrorPtr resolve_error(raw);
         UriPtr uri(resolved ? g_uri_parse(resolved.get(), G_URI_FLAGS_ENCODED, nullptr) : nullptr);
         if (!uri || g_uri_get_host(uri.get()) == nullptr || origin_of(uri.get()) != m_origin)
-            return std::unexpected(std::string("The server pointed to another address, which is "
-                                               "refused. Nothing was changed here."));
+            return std::unexpected(core::tr("The server pointed to another address, which is "
+                                            "refused. Nothing was changed here."));
         GObjectPtr<SoupMessage> message(
             soup_message_new_from_uri(request.method.c_str(), uri.get()));
         soup_message_set_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
@@ -168,7 +170,7 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
         if (status >= 300 && status < 400 && status != 304) {
             const char* location = soup_message_headers_get_one(answer_headers, "Location");
             if (location == nullptr || redirects >= max_redirects)
-                return std::unexpected(std::string(
+                return std::unexpected(core::tr(
                     "The server kept sending the request elsewhere. Nothing was changed here."));
             target = location;
             continue;
@@ -176,7 +178,7 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
         auto length = soup_message_headers_get_content_length(answer_headers);
         if (length > static_cast<goffset>(m_limits.max_body_bytes))
             return std::unexpected(
-                std::string("The server's answer is too large. Nothing was changed here."));
+                core::tr("The server's answer is too large. Nothing was changed here."));
         std::string body;
         char buffer[64 * 1024];
         for (;;) {
@@ -190,7 +192,7 @@ std::expected<core::DavAnswer, std::string> SoupDavTransport::send(const core::D
             body.append(buffer, static_cast<std::size_t>(read));
             if (body.size() > m_limits.max_body_bytes)
                 return std::unexpected(
-                    std::string("The server's answer is too large. Nothing was changed here."));
+                    core::tr("The server's answer is too large. Nothing was changed here."));
         }
         core::DavAnswer answer;
         answer.status = status;

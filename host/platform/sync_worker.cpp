@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sync_worker.hpp"
 
+#include "fokusari/core/host_text.hpp"
 #include "platform/glib_ptr.hpp"
 #include "platform/secret_credentials.hpp"
 #include "platform/soup_dav_transport.hpp"
@@ -36,7 +37,8 @@ namespace {
         std::expected<core::DavAnswer, std::string> send(const core::DavRequest& request) override
         {
             if (m_stop)
-                return std::unexpected("The program is closing; the sync will go on next time.");
+                return std::unexpected(
+                    core::tr("The program is closing; the sync will go on next time."));
             return m_inner->send(request);
         }
 

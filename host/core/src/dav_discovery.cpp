@@ -2,6 +2,7 @@
 #include "fokusari/core/dav_discovery.hpp"
 
 #include "fokusari/core/dav_multistatus.hpp"
+#include "fokusari/core/host_text.hpp"
 
 namespace fokusari::core {
 
@@ -32,12 +33,12 @@ namespace {
             return std::unexpected(dav_status_problem(answer->status));
         auto type = answer->content_type.substr(0, answer->content_type.find(';'));
         if (type != "application/xml" && type != "text/xml")
-            return std::unexpected(std::string("The server's answer is not of the expected kind. "
-                                               "Is this the address of a CalDAV server?"));
+            return std::unexpected(tr("The server's answer is not of the expected kind. Is this "
+                                      "the address of a CalDAV server?"));
         auto decoded = decode_multistatus(answer->body);
         if (!decoded)
-            return std::unexpected(
-                "The server's answer could not be read (" + decoded.error() + ").");
+            return std::unexpected(tr("The server's answer could not be read ({reason}).",
+                { { "reason", decoded.error() } }));
         return decoded;
     }
 
@@ -79,7 +80,7 @@ std::expected<TaskListHome, std::string> discover_task_lists(
                 home = r.calendar_home_href;
     }
     if (!home)
-        return std::unexpected(std::string(
+        return std::unexpected(tr(
             "The server does not name a calendar home for this account. Is this a CalDAV server?"));
     TaskListHome result { with_slash(*home), {} };
     auto lists = propfind(transport, result.href, 1, lists_query);
@@ -128,7 +129,7 @@ std::expected<TaskList, std::string> create_task_list(
         if (answer->status != 405 && answer->status != 409 && answer->status != 412)
             return std::unexpected(dav_status_problem(answer->status));
     }
-    return std::unexpected(std::string("The server refused to make a new task list."));
+    return std::unexpected(tr("The server refused to make a new task list."));
 }
 
 } // namespace fokusari::core

@@ -2,6 +2,7 @@
 #include "fokusari/core/sync_service.hpp"
 
 #include "fokusari/core/dav_discovery.hpp"
+#include "fokusari/core/host_text.hpp"
 #include "fokusari/core/sync_state_file.hpp"
 
 #include <variant>
@@ -100,7 +101,7 @@ std::expected<OpenedTransport, std::string> SyncService::open_kept(const SyncAcc
     if (!password)
         return std::unexpected(password.error());
     if (!*password)
-        return std::unexpected("No password is kept for this account. Connect again.");
+        return std::unexpected(tr("No password is kept for this account. Connect again."));
     return m_open(account, **password);
 }
 
@@ -151,10 +152,11 @@ SyncAnswer SyncService::run(const RunSync& request)
     auto saved = save_sync_state(state_file, result->state);
     json notice = nullptr;
     if (loaded.problem)
-        notice
-            = "The record of the last sync was damaged and has been set aside: " + *loaded.problem;
+        notice = tr("The record of the last sync was damaged and has been set aside: {reason}",
+            { { "reason", *loaded.problem } });
     if (!saved)
-        notice = "The record of this sync could not be saved: " + saved.error();
+        notice = tr("The record of this sync could not be saved: {reason}",
+            { { "reason", saved.error() } });
     return json { { "tasks", sync_tasks_json(result->tasks) }, { "unreadable", result->unreadable },
         { "syncedAt", now }, { "notice", notice } };
 }

@@ -3,6 +3,7 @@
 
 #include "fokusari/core/bridge_json.hpp"
 #include "fokusari/core/dav_multistatus.hpp"
+#include "fokusari/core/host_text.hpp"
 #include "fokusari/core/request_path.hpp"
 #include "fokusari/core/task_merge.hpp"
 #include "fokusari/core/task_resource.hpp"
@@ -93,8 +94,9 @@ namespace {
 
     std::string wrong_type(std::string_view content_type)
     {
-        return "The server's answer is not of the expected kind (content type \""
-            + to_valid_utf8(content_type.substr(0, 100)) + "\"). Nothing was changed here.";
+        return tr("The server's answer is not of the expected kind (content type \"{type}\"). "
+                  "Nothing was changed here.",
+            { { "type", to_valid_utf8(content_type.substr(0, 100)) } });
     }
 
     bool ok(int status) { return status >= 200 && status < 300; }
@@ -144,8 +146,9 @@ namespace {
             return std::unexpected(wrong_type(answer->content_type));
         auto multistatus = decode_multistatus(answer->body);
         if (!multistatus)
-            return std::unexpected("The server's answer could not be read (" + multistatus.error()
-                + "). Nothing was changed here.");
+            return std::unexpected(
+                tr("The server's answer could not be read ({reason}). Nothing was changed here.",
+                    { { "reason", multistatus.error() } }));
         return Listing { std::move(*multistatus) };
     }
 
@@ -232,8 +235,8 @@ namespace {
         auto resource = TaskResource::decode(answer->body);
         if (!resource || resource->task().id != id || !answer->etag
             || answer->etag->size() > max_etag_bytes)
-            return std::unexpected(std::string("The server changed a task into something that "
-                                               "cannot be read. Nothing was changed here."));
+            return std::unexpected(tr("The server changed a task into something that cannot be "
+                                      "read. Nothing was changed here."));
         return std::optional<Remote>(remote_of(href, *answer->etag, std::move(*resource)));
     }
 
@@ -323,7 +326,7 @@ namespace {
                 return std::unexpected(fresh.error());
             remote = std::move(*fresh);
         }
-        return std::unexpected(std::string(
+        return std::unexpected(tr(
             "The task list kept changing on the server during the sync; it will be tried again."));
     }
 
@@ -332,16 +335,16 @@ namespace {
 std::string dav_status_problem(int status)
 {
     if (status == 401)
-        return "The server did not accept the user name or password.";
+        return tr("The server did not accept the user name or password.");
     if (status == 403)
-        return "The server does not allow this account to use the task list.";
+        return tr("The server does not allow this account to use the task list.");
     if (status == 404 || status == 410)
-        return "The task list was not found on the server.";
+        return tr("The task list was not found on the server.");
     if (status >= 500 && status < 600)
-        return "The server failed to answer (error " + std::to_string(status)
-            + "). Nothing was changed here.";
-    return "The server gave an unexpected answer (status " + std::to_string(status)
-        + "). Nothing was changed here.";
+        return tr("The server failed to answer (error {status}). Nothing was changed here.",
+            { { "status", std::to_string(status) } });
+    return tr("The server gave an unexpected answer (status {status}). Nothing was changed here.",
+        { { "status", std::to_string(status) } });
 }
 
 nlohmann::json sync_state_json(const SyncState& state)
