@@ -5,6 +5,7 @@
 #include "fokusari/core/notification_button.hpp"
 #include "fokusari/core/own_sound.hpp"
 #include "fokusari/core/panel_view.hpp"
+#include "fokusari/core/task_sync.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -159,7 +160,7 @@ TEST_F(HostText, TheProgramCarriesACatalogueOfItsOwnTextsForEveryTranslation)
         auto catalogue = MessageCatalogue::parse(embedded.bytes);
         ASSERT_TRUE(catalogue) << embedded.language << ": " << catalogue.error();
         // Only the host's texts: the page's are in its bundle.
-        EXPECT_LT(catalogue->size(), 60u) << embedded.language;
+        EXPECT_LT(catalogue->size(), 120u) << embedded.language;
         for (auto source : { "Start break", "Export history", "Show window",
                  "The file cannot be read: {reason}." }) {
             auto text = catalogue->find(source);
@@ -183,6 +184,10 @@ TEST_F(HostText, TheHostsPiecesSpeakTheChosenLanguage)
     auto view = panel_view(running, 25 * 60, true);
     EXPECT_EQ(view.label, "25 Min.");
     EXPECT_EQ(view.toggle_label, "Pausieren");
+    EXPECT_EQ(dav_status_problem(401),
+        "Der Server hat den Benutzernamen oder das Passwort nicht akzeptiert.");
+    EXPECT_EQ(dav_status_problem(503),
+        "Der Server konnte nicht antworten (Fehler 503). Hier wurde nichts geändert.");
 
     auto folder = std::filesystem::path(::testing::TempDir()) / "host-text-own-sound";
     std::filesystem::remove_all(folder);
