@@ -33,6 +33,8 @@ packages=(
   clang-16 libclang-rt-16-dev
   # task list sync: iCalendar, HTTP/WebDAV, XML; a CalDAV server for its tests
   libical-dev libsoup-3.0-dev libxml2-dev radicale
+  # the bench variant that plays the clips in the host (bench/performance/host_sound.cpp)
+  libgstreamer1.0-dev gstreamer1.0-plugins-base
 )
 
 missing=()
