@@ -5,8 +5,13 @@
 // audio port posts each load and play here and never opens Web Audio), and a player
 // that makes each play a GStreamer playbin whose audio filter is a volume element: the
 // gain is applied in the program's own audio path, since a stream volume asked of the
-// sound server may be ignored. A play decodes the clip's file (written once, from the
-// bundle, into a private temporary folder) and the pipeline is dropped at its end.
+// sound server may be ignored. The clips are written once, from the bundle, into a
+// private temporary folder. Each play builds a pipeline, dropped at its end; at load one
+// is prerolled and dropped, so that the decoder and the sink are loaded and the sound
+// server reached before the first play, as the page's clips are decoded and its output
+// opened before theirs. (A pipeline kept prerolled per clip was tried: after a minute
+// paused, the sound server dropped what its sink wrote as an overflow, and nothing was
+// heard.)
 
 #include "fokusari/core/asset_bundle.hpp"
 #include "fokusari/core/host_config.hpp"
@@ -14,24 +19,30 @@
 #include "platform/glib_ptr.hpp"
 #include "platform/shell.hpp"
 
-#include <gst/gst.h>
-#include <nlohmann/json.hpp>
-#include <webkit2/webkit2.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gst/gst.h>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
+#include <webkit2/webkit2.h>
 
 namespace {
 
 using fokusari::platform::GCharPtr;
 
-// Loads write each clip to a file once; plays run a pipeline each.
+// Drops a pipeline: stopped, then its last reference released.
+void drop(GstElement* playbin)
+{
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+}
+
 class HostSoundPlayer {
 public:
     explicit HostSoundPlayer(const fokusari::core::AssetBundle& bundle)
@@ -43,11 +54,18 @@ public:
     {
         g_signal_connect(manager, "script-message-received::fokusariHostSound",
             G_CALLBACK(&HostSoundPlayer::on_message), this);
-        webkit_user_content_manager_register_script_message_handler(
-            manager, "fokusariHostSound");
+        webkit_user_content_manager_register_script_message_handler(manager, "fokusariHostSound");
     }
 
 private:
+    // A clip's pipeline and what its bus watch needs.
+    struct Pipeline {
+        HostSoundPlayer* player;
+        GstElement* playbin; // owned
+        GstElement* volume; // playbin's
+        enum class Kind { Once, Warm } kind;
+    };
+
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
     {
         JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -61,10 +79,29 @@ private:
         auto* player = static_cast<HostSoundPlayer*>(self);
         const std::string path = message["path"];
         if (message["op"] == "load") {
-            player->file_of(path);
+            player->load(path);
         } else if (message["op"] == "play") {
             double gain = message["gain"].is_number() ? message["gain"].get<double>() : 1.0;
             player->play(path, std::clamp(gain, 0.0, 1.0));
+        }
+    }
+
+    void load(const std::string& path)
+    {
+        if (m_files.contains(path))
+            return;
+        if (auto file = file_of(path))
+            start(*file, Pipeline::Kind::Warm);
+    }
+
+    void play(const std::string& path, double gain)
+    {
+        auto file = file_of(path);
+        if (!file)
+            return;
+        if (auto* once = start(*file, Pipeline::Kind::Once)) {
+            g_object_set(once->volume, "volume", gain, nullptr);
+            gst_element_set_state(once->playbin, GST_STATE_PLAYING);
         }
     }
 
@@ -94,51 +131,68 @@ private:
         return file;
     }
 
-    void play(const std::string& path, double gain)
+    // A new pipeline on the file, prerolling (paused); a once pipeline is then set
+    // playing by the caller. Null when GStreamer lacks playbin or volume.
+    Pipeline* start(const std::filesystem::path& file, Pipeline::Kind kind)
     {
-        auto file = file_of(path);
-        if (!file)
-            return;
         GstElement* playbin = gst_element_factory_make("playbin", nullptr);
         GstElement* volume = gst_element_factory_make("volume", nullptr);
         if (!playbin || !volume) {
             std::cerr << "host sound: playbin or volume is missing\n";
-            if (playbin)
-                gst_object_unref(playbin);
             if (volume)
-                gst_object_unref(volume);
-            return;
+                gst_object_unref(gst_object_ref_sink(volume));
+            if (playbin)
+                gst_object_unref(gst_object_ref_sink(playbin));
+            return nullptr;
         }
-        GCharPtr uri(g_filename_to_uri(file->c_str(), nullptr, nullptr));
-        g_object_set(volume, "volume", gain, nullptr);
+        gst_object_ref_sink(playbin);
+        GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
         // No video: the clips are audio, and a video sink is never built.
         g_object_set(playbin, "uri", uri.get(), "audio-filter", volume, "flags", 0x2, nullptr);
+        auto& pipeline = m_pipelines.emplace_back(
+            std::make_unique<Pipeline>(Pipeline { this, playbin, volume, kind }));
         GstBus* bus = gst_element_get_bus(playbin);
-        gst_bus_add_watch(bus, &HostSoundPlayer::on_bus, playbin);
+        gst_bus_add_watch(bus, &HostSoundPlayer::on_bus, pipeline.get());
         gst_object_unref(bus);
-        gst_element_set_state(playbin, GST_STATE_PLAYING);
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        return pipeline.get();
     }
 
-    // The pipeline is dropped at its end or on an error, from the main loop.
+    // From the main loop: a once pipeline is dropped at its end, a warm one once
+    // prerolled, either on an error.
     static gboolean on_bus(GstBus*, GstMessage* message, gpointer data)
     {
-        auto* playbin = static_cast<GstElement*>(data);
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        auto* pipeline = static_cast<Pipeline*>(data);
+        using Kind = Pipeline::Kind;
+        switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ERROR: {
             GError* error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
             std::cerr << "host sound: " << (error ? error->message : "error") << '\n';
             g_clear_error(&error);
-        } else if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_EOS) {
+            return pipeline->player->forget(pipeline);
+        }
+        case GST_MESSAGE_ASYNC_DONE:
+            return pipeline->kind == Kind::Warm ? pipeline->player->forget(pipeline)
+                                                : G_SOURCE_CONTINUE;
+        case GST_MESSAGE_EOS:
+            return pipeline->player->forget(pipeline);
+        default:
             return G_SOURCE_CONTINUE;
         }
-        gst_element_set_state(playbin, GST_STATE_NULL);
-        gst_object_unref(playbin);
+    }
+
+    gboolean forget(Pipeline* pipeline)
+    {
+        drop(pipeline->playbin);
+        std::erase_if(m_pipelines, [pipeline](const auto& kept) { return kept.get() == pipeline; });
         return G_SOURCE_REMOVE;
     }
 
     const fokusari::core::AssetBundle& m_bundle;
     std::filesystem::path m_folder;
     std::map<std::string, std::filesystem::path> m_files;
+    std::vector<std::unique_ptr<Pipeline>> m_pipelines;
 };
 
 HostSoundPlayer& player()

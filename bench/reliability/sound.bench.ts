@@ -2,8 +2,8 @@
 // What the clips cost in each placement, heard on the tests' private sound server
 // (tests/e2e/sound.ts): "page", the program as shipped (Web Audio in the page, a gain
 // node per play below full level), and "host", the bench variant whose host plays
-// them (bench/performance/host_sound.cpp: a GStreamer playbin per play with a volume
-// element as its audio filter; the page opens no audio output). Per run: the memory
+// them (bench/performance/host_sound.cpp: a GStreamer playbin with a volume element as
+// its audio filter, made per play; the page opens no audio output). Per run: the memory
 // of the program and every process it started 10 s after its start and again once the
 // end clip has sounded, and the latency from a one-minute period's end (its
 // notification's arrival) to the first recorded sample of the end clip, and from the
@@ -36,6 +36,8 @@ const runs = Number(process.env.SOUND_RUNS ?? 3);
 const volumes = (process.env.SOUND_VOLUMES ?? "100,50").split(",").map(Number);
 const placements = (process.env.SOUND_PLACEMENTS ?? "page,host").split(",") as Placement[];
 type Placement = "page" | "host";
+
+const NAMES: Record<Placement, string> = { page: "page (Web Audio)", host: "host (GStreamer)" };
 
 // The host placement's program sits beside the bench programs of the same build.
 const binaryOf = (placement: Placement) =>
@@ -90,6 +92,19 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
      localStorage.setItem("soundPreferences", JSON.stringify({ cues: { periodEnd: { sound: "own", volume: ${volume} } } }));`,
   );
   await reloadPage(driver);
+  // The period's end is the moment the page acts on it: the pass that starts the end clip
+  // also makes its notification, whose construction is dated here (wall clock, mapped to
+  // the monotonic clock below). Its arrival at the stand-in server would date it later,
+  // after the host's D-Bus round, which the host placement's play does not wait for.
+  await driver.executeScript(`
+    const Shown = window.Notification;
+    function Dated(title, options) {
+      window.periodEndAt ??= Date.now();
+      return new Shown(title, options);
+    }
+    Object.defineProperty(Dated, "permission", { get: () => Shown.permission });
+    Dated.requestPermission = (...args) => Shown.requestPermission(...args);
+    window.Notification = Dated;`);
   await sleep(Math.max(0, launched + 10_000 - monotonicMs()));
   const atStart = memory(app.pid);
 
@@ -103,11 +118,12 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
     });
     await waitFor("the start clip to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
     const quietFrom = monotonicMs();
-    const [notification] = await waitFor(
-      "the period's end",
-      () => (app!.notifications().length > 0 ? app!.notifications() : undefined),
-      { timeoutMs: 90_000, intervalMs: 50 },
-    );
+    await waitFor("the period's end", () => (app!.notifications().length > 0 ? true : undefined), {
+      timeoutMs: 90_000,
+      intervalMs: 50,
+    });
+    const endedAtWall = Number(await driver.executeScript("return window.periodEndAt ?? NaN;"));
+    const wallToMonotonic = Date.now() - monotonicMs();
     const ended = await waitFor("the end clip", () => recording.firstSoundAt(quietFrom) ?? undefined, {
       intervalMs: 20,
     });
@@ -120,9 +136,12 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
       pssAfter: afterEnd.pss,
       anonAfter: afterEnd.anon,
       start: started - pressed,
-      end: ended - notification!.at * 1000,
+      end: ended - (endedAtWall - wallToMonotonic),
       peak: recording.peak(quietFrom),
     };
+  } catch (error) {
+    console.log(`${placement} at ${volume} %, the program's output:\n${app.output().slice(-4000)}`);
+    throw error;
   } finally {
     await recording.stop();
     await app.close();
@@ -143,7 +162,7 @@ function summaryTable(rows: Row[]): string {
       const at = rows.filter((row) => row.placement === placement && row.volume === volume);
       if (at.length === 0) continue;
       const of = (key: keyof Row) => median(at.map((row) => row[key] as number));
-      const name = placement === "page" ? "page (Web Audio)" : "host (GStreamer)";
+      const name = NAMES[placement];
       lines.push(
         `| ${name}, ${volume} % | ${mib(of("pss"))} | ${mib(of("anon"))} | ${mib(of("rss"))} | ` +
           `${mib(of("pssAfter"))} | ${mib(of("anonAfter"))} | ${ms(of("start"))} | ${ms(of("end"))} | ` +
@@ -170,9 +189,11 @@ fokusari-host-sound\`, never shipped); load average ${readFileSync("/proc/loadav
 on the tests' private PulseAudio, the placements alternating. "page" is the program as
 shipped: Web Audio in the page, the clips decoded at load, a gain node per play below
 full level. "host" plays each clip in the host process through a GStreamer \`playbin\`
-with a \`volume\` element as its audio filter, made per play and dropped at its end; its
-page opens no audio output. The period's end is the arrival of its notification at the
-stand-in server, sent in the same pass as the end clip's play.
+with a \`volume\` element as its audio filter, made per play and dropped at its end
+(one is prerolled and dropped at load, so that its libraries are loaded and the sound
+server reached before the first play); its page opens no audio output. The period's end is the moment the page makes its
+notification, in the same pass as it starts the end clip (the press of play is taken
+before WebDriver's click, so that figure includes the click's round trip).
 
 ${table}
 `;
