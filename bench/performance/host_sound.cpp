@@ -96,6 +96,9 @@ private:
 
     void play(const std::string& path, double gain)
     {
+        // When the host had the play (CLOCK_MONOTONIC, as the bench's clock): the bench
+        // splits the latency into the page's message and the pipeline's start.
+        std::cerr << "host sound: play " << path << " at " << g_get_monotonic_time() << " us\n";
         auto file = file_of(path);
         if (!file)
             return;

@@ -15,7 +15,7 @@
 //     npx vitest run --config bench/reliability/vitest.config.ts bench/reliability/sound.bench.ts
 // The host placement needs `cmake --build --preset default --target fokusari-host-sound`.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
 
@@ -31,13 +31,11 @@ import {
 } from "../../tests/e2e/harness";
 import { monotonicMs, recordSound } from "../../tests/e2e/sound";
 import { memoryOf } from "./processes";
+import { mib, ms, type Placement, type Row, summaryTable, writeSection } from "./sound-report";
 
 const runs = Number(process.env.SOUND_RUNS ?? 3);
 const volumes = (process.env.SOUND_VOLUMES ?? "100,50").split(",").map(Number);
 const placements = (process.env.SOUND_PLACEMENTS ?? "page,host").split(",") as Placement[];
-type Placement = "page" | "host";
-
-const NAMES: Record<Placement, string> = { page: "page (Web Audio)", host: "host (GStreamer)" };
 
 // The host placement's program sits beside the bench programs of the same build.
 const binaryOf = (placement: Placement) =>
@@ -66,21 +64,6 @@ function memory(pid: number) {
     anon: processes.reduce((sum, p) => sum + anonymousPssKiB(p.pid), 0) / 1024,
     rss: processes.reduce((sum, p) => sum + p.rssKiB, 0) / 1024,
   };
-}
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
-
-interface Row {
-  placement: Placement;
-  volume: number;
-  pss: number;
-  anon: number;
-  rss: number;
-  pssAfter: number;
-  anonAfter: number;
-  start: number;
-  end: number;
-  peak: number;
 }
 
 async function measure(placement: Placement, volume: number): Promise<Row> {
@@ -129,6 +112,9 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
     });
     await waitFor("the end clip to end", () => recording.soundedAndEnded(), { timeoutMs: 15_000 });
     const afterEnd = memory(app.pid);
+    // The host placement says when it had each play (bench/performance/host_sound.cpp).
+    const plays = [...app.output().matchAll(/host sound: play \S+ at (\d+) us/g)];
+    const received = plays.length > 0 ? Number(plays.at(-1)![1]) / 1000 : undefined;
     return {
       placement,
       volume,
@@ -137,6 +123,7 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
       anonAfter: afterEnd.anon,
       start: started - pressed,
       end: ended - (endedAtWall - wallToMonotonic),
+      received: received === undefined ? undefined : received - (endedAtWall - wallToMonotonic),
       peak: recording.peak(quietFrom),
     };
   } catch (error) {
@@ -147,63 +134,6 @@ async function measure(placement: Placement, volume: number): Promise<Row> {
     await app.close();
     app = undefined;
   }
-}
-
-const mib = (value: number) => `${value.toFixed(1)} MiB`;
-const ms = (value: number) => `${value.toFixed(0)} ms`;
-
-function summaryTable(rows: Row[]): string {
-  const lines = [
-    "| Placement, end clip at | PSS of all processes, 10 s after start | of it anonymous | RSS | PSS once both clips sounded | of it anonymous | press of play to the start clip's first sample | period's end to the end clip's first sample | end clip's peak |",
-    "|---|---|---|---|---|---|---|---|---|",
-  ];
-  for (const placement of placements) {
-    for (const volume of volumes) {
-      const at = rows.filter((row) => row.placement === placement && row.volume === volume);
-      if (at.length === 0) continue;
-      const of = (key: keyof Row) => median(at.map((row) => row[key] as number));
-      const name = NAMES[placement];
-      lines.push(
-        `| ${name}, ${volume} % | ${mib(of("pss"))} | ${mib(of("anon"))} | ${mib(of("rss"))} | ` +
-          `${mib(of("pssAfter"))} | ${mib(of("anonAfter"))} | ${ms(of("start"))} | ${ms(of("end"))} | ` +
-          `${of("peak").toFixed(3)} |`,
-      );
-    }
-  }
-  return lines.join("\n");
-}
-
-const HEADING = "## Where the sound is made";
-
-/** Replaces (or appends) the section of `file` under HEADING. */
-function writeSection(file: string, table: string) {
-  const commit = execFileSync("git", ["rev-parse", "--short", "HEAD"], { encoding: "utf8" }).trim();
-  const when = new Date().toISOString().slice(0, 16).replace("T", " ");
-  const section = `${HEADING}
-
-Written by \`SOUND_RUNS=${runs} SOUND_REPORT=docs/performance.md npx vitest run --config
-bench/reliability/vitest.config.ts bench/reliability/sound.bench.ts\` (not by \`make bench\`,
-which keeps this section), run of ${when} UTC on the automation build of commit ${commit}
-and its variant \`fokusari-host-sound\` (built by \`cmake --build --preset default --target
-fokusari-host-sound\`, never shipped); load average ${readFileSync("/proc/loadavg", "utf8").split(" ")[0] ?? "?"} at the end. Medians of ${runs} runs, each in a fresh program
-on the tests' private PulseAudio, the placements alternating. "page" is the program as
-shipped: Web Audio in the page, the clips decoded at load, a gain node per play below
-full level. "host" plays each clip in the host process through a GStreamer \`playbin\`
-with a \`volume\` element as its audio filter, made per play and dropped at its end
-(one is prerolled and dropped at load, so that its libraries are loaded and the sound
-server reached before the first play); its page opens no audio output. The period's end is the moment the page makes its
-notification, in the same pass as it starts the end clip (the press of play is taken
-before WebDriver's click, so that figure includes the click's round trip).
-
-${table}
-`;
-  let text = existsSync(file) ? readFileSync(file, "utf8") : "";
-  const start = text.indexOf(HEADING);
-  if (start !== -1) {
-    const rest = text.indexOf("\n## ", start + HEADING.length);
-    text = text.slice(0, start) + (rest !== -1 ? text.slice(rest + 1) : "");
-  }
-  writeFileSync(file, `${text.replace(/\n+$/, "")}\n\n${section}`);
 }
 
 it(
@@ -218,14 +148,25 @@ it(
           console.log(
             `${placement} at ${volume} %: PSS ${mib(row.pss)} (anonymous ${mib(row.anon)}, RSS ${mib(row.rss)}), ` +
               `after the clips ${mib(row.pssAfter)} (anonymous ${mib(row.anonAfter)}), ` +
-              `play to start clip ${ms(row.start)}, period end to end clip ${ms(row.end)}, peak ${row.peak.toFixed(3)}`,
+              `play to start clip ${ms(row.start)}, period end to end clip ${ms(row.end)}` +
+              (row.received === undefined ? "" : ` (the host had the play after ${ms(row.received)})`) +
+              `, peak ${row.peak.toFixed(3)}`,
           );
         }
       }
     }
-    const table = summaryTable(rows);
+    const table = summaryTable(rows, placements, volumes);
     console.log(table);
-    if (process.env.SOUND_REPORT) writeSection(process.env.SOUND_REPORT, table);
+    if (process.env.SOUND_REPORT) {
+      writeSection(process.env.SOUND_REPORT, rows, {
+        placements,
+        volumes,
+        runs,
+        commit: execFileSync("git", ["rev-parse", "--short", "HEAD"], { encoding: "utf8" }).trim(),
+        load: readFileSync("/proc/loadavg", "utf8").split(" ")[0] ?? "?",
+        when: new Date(),
+      });
+    }
   },
   60 * 60_000,
 );
