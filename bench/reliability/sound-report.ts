@@ -67,6 +67,8 @@ export function choice(rows: Row[], placements: Placement[], volumes: number[]):
         pss: median(of.map((row) => row.pss)),
         anon: median(of.map((row) => row.anon)),
         end: Math.max(...ends),
+        fastest: Math.min(...of.map((row) => row.end)),
+        slowest: Math.max(...of.map((row) => row.end)),
       };
     })
     .filter((figure) => Number.isFinite(figure.pss));
@@ -74,7 +76,8 @@ export function choice(rows: Row[], placements: Placement[], volumes: number[]):
     .map(
       (f) =>
         `${NAMES[f.placement]}: ${mib(f.pss)} PSS (${mib(f.anon)} anonymous) 10 s after start, ` +
-        `the end clip at most ${ms(f.end)} after a period's end`,
+        `the end clip ${ms(f.end)} after a period's end (the median of the slower volume; ` +
+        `single runs from ${ms(f.fastest)} to ${ms(f.slowest)})`,
     )
     .join("; ");
   const within = figures.filter((f) => f.end <= LATENCY_LIMIT_MS).sort((a, b) => a.pss - b.pss);
