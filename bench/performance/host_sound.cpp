@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 #include <webkit2/webkit2.h>
 
@@ -48,6 +49,17 @@ public:
     explicit HostSoundPlayer(const fokusari::core::AssetBundle& bundle)
         : m_bundle(bundle)
     {
+    }
+    HostSoundPlayer(const HostSoundPlayer&) = delete;
+    HostSoundPlayer& operator=(const HostSoundPlayer&) = delete;
+
+    // The clips' copies go with the program.
+    ~HostSoundPlayer()
+    {
+        if (!m_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
     }
 
     void attach(WebKitUserContentManager* manager)
