@@ -36,6 +36,8 @@ const catalogues = [
     pseudoCatalogue(PSEUDO, parsePo(readFileSync(path.join(poDir, "fokusari.pot"), "utf8"), "fokusari.pot")),
   ],
 ];
+// The bench variant whose host plays the clips (bench/CMakeLists.txt) sets this.
+const soundInHost = process.env.FOKUSARI_SOUND_IN_HOST === "1" ? "true" : "false";
 const languageList = JSON.stringify(translations.map(({ tag, name }) => ({ tag, name })));
 
 await rm(outDir, { recursive: true, force: true });
@@ -55,7 +57,7 @@ await esbuild.build({
   // Fonts are served from the bundle's own paths, not inlined into the style sheet;
   // the texts of other languages are loaded from theirs.
   external: ["/_next/*", "/static/messages/*"],
-  define: { FOKUSARI_LANGUAGES: languageList },
+  define: { FOKUSARI_LANGUAGES: languageList, FOKUSARI_SOUND_IN_HOST: soundInHost },
 });
 await mkdir(path.join(outDir, "static", "messages"), { recursive: true });
 for (const [tag, catalogue] of catalogues) {

@@ -36,6 +36,8 @@ packages=(
   # task list sync: iCalendar, HTTP/WebDAV, XML, the desktop's password store; a CalDAV
   # server for its tests
   libical-dev libsoup-3.0-dev libxml2-dev libsecret-1-dev radicale
+  # the bench variant that plays the clips in the host (bench/performance/host_sound.cpp)
+  libgstreamer1.0-dev gstreamer1.0-plugins-base
 )
 
 missing=()

@@ -611,8 +611,9 @@ def timeline_rows(frames):
     return "\n".join(rows)
 
 
-# Sections written by other benches (panel_cost.py, sync_bench): kept as they are.
-KEPT_HEADINGS = ("## Task list sync", "## The panel item")
+# Sections written by other benches (panel_cost.py, sync_bench, reliability/sound.bench.ts):
+# kept as they are.
+KEPT_HEADINGS = ("## Task list sync", "## The panel item", "## Where the sound is made")
 
 
 def write_report(path, started_at, loads, runs, executable, serving_table, serving, samples, bare_bytes, frames):

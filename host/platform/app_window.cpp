@@ -32,6 +32,8 @@ AppWindow::AppWindow(
 {
     if (!shared.page_hook.empty())
         m_bridge.add_page_script(shared.page_hook);
+    if (shared.content_hook)
+        shared.content_hook(m_bridge.content_manager());
     m_view = WebView::create(
         shared.context, m_bridge.content_manager(), m_origin, shared.controlled_by);
     m_bridge.attach(m_view);

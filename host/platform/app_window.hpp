@@ -38,6 +38,7 @@ public:
         std::string_view page_hook; // test-only script for every page; empty in the product
         std::filesystem::path data_folder; // own sounds are kept in its "sounds"
         bool pick_own_sound_from_file; // test-only: see TestAccess
+        void (*content_hook)(WebKitUserContentManager*); // bench-only: see TestAccess
     };
 
     // `on_closed` runs once, when the window has gone by any path.

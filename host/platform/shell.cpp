@@ -181,7 +181,7 @@ namespace {
                                                 : WebView::ControlledBy::User,
                 m_test_access.page_hook,
                 std::filesystem::path(g_get_user_data_dir()) / m_config.identifier,
-                m_test_access.pick_own_sound_from_file };
+                m_test_access.pick_own_sound_from_file, m_test_access.content_hook };
             auto& window = m_windows.emplace_back();
             auto position = std::prev(m_windows.end());
             window

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// WebKit's own type, declared here so that this header stays free of WebKit.
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
 namespace fokusari::platform {
 
 // What the automation build opens to the end-to-end tests; the product passes the
@@ -18,6 +21,8 @@ struct TestAccess {
     // An own sound is "chosen" from the path written in the data folder's
     // automation-pick-own-sound, not from GTK's file chooser.
     bool pick_own_sound_from_file = false;
+    // Bench builds only: adds their own message handlers to each window's page.
+    void (*content_hook)(WebKitUserContentManager*) = nullptr;
 };
 
 // Creates the configured window with its web view and runs the event loop until the

@@ -71,6 +71,32 @@ export function createWebAudioOutput(): ClipOutput<AudioBuffer> {
   };
 }
 
+/**
+ * The bench variant's port: each load and play is posted to the host, which plays the
+ * clip itself; no audio output is opened in the page. `seconds` is not known here.
+ */
+export function createHostAudio(): AudioPort {
+  const post = (message: object) => {
+    const host = (
+      globalThis as {
+        webkit?: { messageHandlers?: { fokusariHostSound?: { postMessage(text: string): void } } };
+      }
+    ).webkit?.messageHandlers?.fokusariHostSound;
+    if (!host) throw new Error("no host player");
+    host.postMessage(JSON.stringify(message));
+  };
+  return {
+    load(path) {
+      post({ op: "load", path });
+      return {
+        play: async (gain = 1) => post({ op: "play", path, gain }),
+        seconds: async () => 0,
+      };
+    },
+    forget: () => undefined,
+  };
+}
+
 const browserBackend = (): AudioBackend<AudioBuffer> => ({
   fetch: (path) => fetch(path),
   output: createWebAudioOutput(),

@@ -1,7 +1,7 @@
 // The real adapters. With audio.ts, notifications.ts, history.ts and own-sounds.ts, the only modules
 // that touch browser globals (the list of .dependency-cruiser.cjs's rule
 // "real-adapters-only-in-main"); main.tsx is the only caller.
-import { createBrowserAudio } from "./audio";
+import { createBrowserAudio, createHostAudio } from "./audio";
 import { createBrowserHistory, createBrowserWallClock } from "./history";
 import { createBrowserOwnSounds } from "./own-sounds";
 import { createBrowserSync } from "./sync";
@@ -152,7 +152,10 @@ export function createBrowserPorts(t?: (source: string) => string): Ports {
     messageBox: createBrowserMessageBox(),
     random: createBrowserRandom(),
     log: createBrowserLog(),
-    audio: createBrowserAudio(),
+    audio:
+      typeof FOKUSARI_SOUND_IN_HOST !== "undefined" && FOKUSARI_SOUND_IN_HOST
+        ? createHostAudio()
+        : createBrowserAudio(),
     notifications: createBrowserNotifications(),
     document: createBrowserDocument(),
     frames: createBrowserFrames(),
