@@ -164,6 +164,6 @@ export function createBrowserPorts(t?: (source: string) => string): Ports {
     remote: createBrowserRemoteControl(),
     hostLanguage: createBrowserHostLanguage(),
     ownSounds: createBrowserOwnSounds(),
-    sync: createBrowserSync(),
+    sync: createBrowserSync(t),
   };
 }

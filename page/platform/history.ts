@@ -40,17 +40,13 @@ function errorOf(reason: unknown): HistoryError {
 
 function call(message: unknown, timeoutMs: number | null = CALL_TIMEOUT_MS): Promise<unknown> {
   const host = bridge();
-  if (!host)
-    return Promise.reject(new HistoryError("The history is kept only in the desktop program.", false));
+  if (!host) return Promise.reject(new NoDesktopProgram());
   const answer = host.call(message).catch((reason: unknown) => {
     throw errorOf(reason);
   });
   if (timeoutMs === null) return answer;
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new HistoryError("The desktop program did not answer in time.", false)),
-      timeoutMs,
-    );
+    const timer = setTimeout(() => reject(new Unanswered()), timeoutMs);
     answer.then(
       (value) => {
         clearTimeout(timer);
@@ -75,6 +71,16 @@ class UnreadableAnswer extends HistoryError {
   }
 }
 const unreadable = () => new UnreadableAnswer();
+class NoDesktopProgram extends HistoryError {
+  constructor() {
+    super("The history is kept only in the desktop program.", false);
+  }
+}
+class Unanswered extends HistoryError {
+  constructor() {
+    super("The desktop program did not answer in time.", false);
+  }
+}
 
 /** The latest instant the host stores: the last millisecond of the year 9999. */
 const MAX_INSTANT_MS = 253_402_300_799_999;
@@ -182,20 +188,24 @@ async function focusEnds(from: number, to: number): Promise<number[]> {
 export function createBrowserHistory(t: (source: string) => string = (source) => source): HistoryPort {
   const readable = <T>(answer: Promise<T>) =>
     answer.catch((error: unknown) => {
-      throw error instanceof UnreadableAnswer
-        ? new HistoryError(t("The desktop program sent a history answer that could not be read."), false)
-        : error;
+      if (error instanceof UnreadableAnswer)
+        throw new HistoryError(t("The desktop program sent a history answer that could not be read."), false);
+      if (error instanceof NoDesktopProgram)
+        throw new HistoryError(t("The history is kept only in the desktop program."), false);
+      if (error instanceof Unanswered)
+        throw new HistoryError(t("The desktop program did not answer in time."), false);
+      throw error;
     });
   return {
     record: async (period) => {
-      await call({ cmd: "record", period });
+      await readable(call({ cmd: "record", period }));
     },
     read: (from, to) => readable(read(from, to)),
     focusEnds: (from, to) => readable(focusEnds(from, to)),
     acknowledgeNotice: async (noticeId) => {
-      await call({ cmd: "acknowledge", notice: noticeId });
+      await readable(call({ cmd: "acknowledge", notice: noticeId }));
     },
-    exportCsv: async () => (await call({ cmd: "export" }, null)) as { saved: string | null },
+    exportCsv: async () => (await readable(call({ cmd: "export" }, null))) as { saved: string | null },
   };
 }
 

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 
 import { SyncError } from "./ports";
-import { readOutcome } from "./sync";
+import { createBrowserSync, readOutcome } from "./sync";
 
 const good = { id: "a", name: "Write", estimate: 3, completed: false, credited: 0 };
 const outcome = (tasks: unknown[], extra: Record<string, unknown> = {}) => ({
@@ -35,5 +35,26 @@ describe("sync answers", () => {
     ["a sync time that is no instant", outcome([good], { syncedAt: -1 })],
   ])("refuses %s", (_case, answer) => {
     expect(() => readOutcome(answer)).toThrow(SyncError);
+  });
+
+  it("says in the page's language what the port itself could not do, and passes the host's reasons on", async () => {
+    const german = (source: string) => `de: ${source}`;
+    const account = { server: "https://dav.example", user: "alice" };
+    const host = globalThis as { fokusariSync?: unknown };
+    try {
+      await expect(createBrowserSync(german).lists(account)).rejects.toThrow(
+        "de: The task list sync works only in the desktop program.",
+      );
+      host.fokusariSync = { call: () => Promise.resolve({ tasks: "none" }) };
+      await expect(createBrowserSync(german).sync(account, "/list/", [])).rejects.toThrow(
+        "de: The desktop program sent a sync answer that could not be read.",
+      );
+      host.fokusariSync = { call: () => Promise.reject({ reason: "Der Server ist nicht erreichbar." }) };
+      await expect(createBrowserSync(german).lists(account)).rejects.toThrow(
+        "Der Server ist nicht erreichbar.",
+      );
+    } finally {
+      delete host.fokusariSync;
+    }
   });
 });

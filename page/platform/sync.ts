@@ -22,7 +22,23 @@ function bridge(): BridgeSync | null {
 type Fields = Record<string, unknown>;
 const isObject = (value: unknown): value is Fields =>
   typeof value === "object" && value !== null && !Array.isArray(value);
-const unreadable = () => new SyncError("The desktop program sent a sync answer that could not be read.");
+// The port's own failures, put in the page's language where the port is made.
+class UnreadableAnswer extends SyncError {
+  constructor() {
+    super("The desktop program sent a sync answer that could not be read.");
+  }
+}
+class NoDesktopProgram extends SyncError {
+  constructor() {
+    super("The task list sync works only in the desktop program.");
+  }
+}
+class Unanswered extends SyncError {
+  constructor() {
+    super("The desktop program did not answer in time.");
+  }
+}
+const unreadable = () => new UnreadableAnswer();
 
 function readList(value: unknown): SyncList {
   if (!isObject(value) || typeof value.href !== "string" || typeof value.name !== "string")
@@ -60,12 +76,9 @@ export function readOutcome(answer: unknown): SyncOutcome {
 
 function call(message: Fields): Promise<unknown> {
   const host = bridge();
-  if (!host) return Promise.reject(new SyncError("The task list sync works only in the desktop program."));
+  if (!host) return Promise.reject(new NoDesktopProgram());
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new SyncError("The desktop program did not answer in time.")),
-      SYNC_CALL_TIMEOUT_MS,
-    );
+    const timer = setTimeout(() => reject(new Unanswered()), SYNC_CALL_TIMEOUT_MS);
     host.call(message).then(
       (value) => {
         clearTimeout(timer);
@@ -80,26 +93,38 @@ function call(message: Fields): Promise<unknown> {
   });
 }
 
-export function createBrowserSync(): SyncPort {
+/** `t` gives the port's own texts in the page's language; by default they stay English. */
+export function createBrowserSync(t: (source: string) => string = (source) => source): SyncPort {
   const base = (account: SyncAccount) => ({ server: account.server, user: account.user });
+  const translated = <T>(answer: Promise<T>) =>
+    answer.catch((error: unknown) => {
+      if (error instanceof UnreadableAnswer)
+        throw new SyncError(t("The desktop program sent a sync answer that could not be read."));
+      if (error instanceof NoDesktopProgram)
+        throw new SyncError(t("The task list sync works only in the desktop program."));
+      if (error instanceof Unanswered) throw new SyncError(t("The desktop program did not answer in time."));
+      throw error;
+    });
   return {
     get available() {
       return bridge() !== null;
     },
-    connect: async (account, password) =>
-      readLists(await call({ cmd: "connect", ...base(account), password })),
-    lists: async (account) => readLists(await call({ cmd: "lists", ...base(account) })),
-    create: async (account, name) => {
-      const answer = await call({ cmd: "create", ...base(account), name });
-      if (!isObject(answer)) throw unreadable();
-      return readList(answer.list);
-    },
-    sync: async (account, list, tasks) =>
-      readOutcome(
-        await call({ cmd: "sync", ...base(account), list, tasks: tasks.map((task) => ({ ...task })) }),
+    connect: (account, password) =>
+      translated(call({ cmd: "connect", ...base(account), password }).then(readLists)),
+    lists: (account) => translated(call({ cmd: "lists", ...base(account) }).then(readLists)),
+    create: (account, name) =>
+      translated(
+        call({ cmd: "create", ...base(account), name }).then((answer) => {
+          if (!isObject(answer)) throw unreadable();
+          return readList(answer.list);
+        }),
       ),
-    stop: async (account) => {
-      await call({ cmd: "stop", ...base(account) });
-    },
+    sync: (account, list, tasks) =>
+      translated(
+        call({ cmd: "sync", ...base(account), list, tasks: tasks.map((task) => ({ ...task })) }).then(
+          readOutcome,
+        ),
+      ),
+    stop: (account) => translated(call({ cmd: "stop", ...base(account) }).then(() => undefined)),
   };
 }
