@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/dav_discovery.hpp"
+#include "scripted_dav_server.hpp"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -7,35 +8,7 @@
 namespace {
 
 using namespace fokusari::core;
-
-// Answers in the order given, and keeps what was asked.
-struct ScriptedServer final : DavTransport {
-    std::deque<DavAnswer> answers;
-    std::vector<DavRequest> requests;
-    std::expected<DavAnswer, std::string> send(const DavRequest& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return std::unexpected(std::string("no answer"));
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-DavAnswer multistatus(const std::string& inner)
-{
-    return { 207,
-        R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)" + inner
-            + "</multistatus>",
-        "text/xml; charset=utf-8", {} };
-}
-
-std::string prop(const std::string& href, const std::string& props)
-{
-    return "<response><href>" + href + "</href><propstat><prop>" + props
-        + "</prop><status>HTTP/1.1 200 OK</status></propstat></response>";
-}
+using namespace fokusari::core::testing;
 
 TEST(DavDiscovery, FollowsPrincipalAndHomeToTheListsThatTakeTasks)
 {

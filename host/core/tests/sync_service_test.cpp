@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fokusari/core/sync_service.hpp"
 #include "fokusari/core/sync_state_file.hpp"
+#include "scripted_dav_server.hpp"
 
 #include <deque>
 #include <filesystem>
@@ -10,20 +11,7 @@
 namespace {
 
 using namespace fokusari::core;
-
-struct ScriptedServer final : DavTransport {
-    std::deque<DavAnswer> answers;
-    std::vector<DavRequest> requests;
-    std::expected<DavAnswer, std::string> send(const DavRequest& request) override
-    {
-        requests.push_back(request);
-        if (answers.empty())
-            return std::unexpected(std::string("no answer"));
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
+using namespace fokusari::core::testing;
 
 // Hands the service a transport that forwards to one scripted server the test keeps.
 struct Forward final : DavTransport {
@@ -59,20 +47,6 @@ struct MemoryCredentials final : CredentialStore {
         return {};
     }
 };
-
-DavAnswer multistatus(const std::string& inner)
-{
-    return { 207,
-        R"(<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">)" + inner
-            + "</multistatus>",
-        "text/xml; charset=utf-8", {} };
-}
-
-std::string prop(const std::string& href, const std::string& props)
-{
-    return "<response><href>" + href + "</href><propstat><prop>" + props
-        + "</prop><status>HTTP/1.1 200 OK</status></propstat></response>";
-}
 
 std::deque<DavAnswer> discovery()
 {
