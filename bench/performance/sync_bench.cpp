@@ -5,50 +5,19 @@
 
 #include "fokusari/core/dav_discovery.hpp"
 #include "fokusari/core/task_sync.hpp"
-#include "platform/glib_ptr.hpp"
 #include "platform/soup_dav_transport.hpp"
+#include "test_processes.hpp"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace fokusari;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
 
 double ms_since(Clock::time_point start)
 {
@@ -66,24 +35,9 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    auto pattern = (std::filesystem::temp_directory_path() / "fokusari-sync-bench-XXXXXX").string();
-    std::filesystem::path folder = mkdtemp(pattern.data());
-    int port = free_port();
-    auto where = "127.0.0.1:" + std::to_string(port);
-    auto store = (folder / "collections").string();
-    const char* args[]
-        = { "radicale", "--server-hosts", where.c_str(), "--storage-filesystem-folder",
-              store.c_str(), "--auth-type", "none", "--logging-level", "warning", nullptr };
-    auto server
-        = platform::adopt(g_subprocess_newv(args, G_SUBPROCESS_FLAGS_STDERR_SILENCE, nullptr));
-    if (!server) {
-        std::fprintf(stderr, "radicale did not start\n");
-        return 1;
-    }
-    auto until = Clock::now() + std::chrono::seconds(20);
-    while (!accepts(port) && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto transport = platform::SoupDavTransport::open("http://" + where + "/", "bench", "x");
+    // The tests' own Radicale: a free port, an empty folder removed at the end, no password.
+    platform::testing::Radicale server;
+    auto transport = platform::SoupDavTransport::open(server.url(), "bench", "x");
     auto home = core::discover_task_lists(**transport, "/");
     if (!home) {
         std::fprintf(stderr, "%s\n", home.error().c_str());
@@ -136,8 +90,5 @@ int main(int argc, char** argv)
     std::printf("second sync (reads back the first's writes): median %.0f ms\n", median(settle));
     std::printf("sync after one change:      median %.0f ms\n", median(one_change));
     std::printf("sync with nothing changed:  median %.0f ms\n", median(unchanged));
-    g_subprocess_force_exit(server.get());
-    g_subprocess_wait(server.get(), nullptr, nullptr);
-    std::filesystem::remove_all(folder);
     return 0;
 }
