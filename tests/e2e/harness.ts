@@ -843,8 +843,8 @@ export async function hostRoundTrip(driver: WebDriver): Promise<void> {
 }
 
 // Waits until a click in the middle of the element would reach it (the page's loading
-// overlay covers everything for its first second; an element scrolled out of view is
-// scrolled to), then gives the element back.
+// overlay covers everything for its first second; an element out of view or below the
+// fold of a scrolling box is scrolled to), then gives the element back.
 export async function waitForClickable(
   driver: WebDriver,
   selector: string,
@@ -857,12 +857,11 @@ export async function waitForClickable(
         `const element = document.querySelector(arguments[0]);
          if (!element) return false;
          const box = element.getBoundingClientRect();
-         // Scrolled out of view, as a person would scroll back to it.
-         if (box.bottom <= 0 || box.top >= innerHeight) {
-           element.scrollIntoView({ block: "nearest" });
-           return false;
-         }
-         return box.width > 0 && element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
+         if (box.width > 0 && element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)))
+           return true;
+         // Out of view, or below the fold of a box that scrolls: scrolled to, as a person would.
+         element.scrollIntoView({ block: "nearest" });
+         return false;`,
         selector,
       ),
     { timeoutMs },

@@ -5,10 +5,8 @@
 // (notification buttons, the panel item's menu, the save dialog's title); "System
 // language" under a German locale; the pseudo-language at four widths with no text cut;
 // English as it was.
-import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
-import { promisify } from "node:util";
 import { By, until, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -16,7 +14,6 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { compileCatalogue, readTranslations } from "../../scripts/i18n/po.mjs";
 import {
   accessibleTree,
-  environment,
   findAccessible,
   hostRoundTrip,
   launchApp,
@@ -35,8 +32,7 @@ import {
   x11,
   type LaunchedApp,
 } from "./harness";
-
-const execute = promisify(execFile);
+import { menuEntries } from "./panel-item";
 
 type Catalogue = { locale: string; messages: Record<string, string | Record<string, string>> };
 interface Translation {
@@ -100,15 +96,7 @@ async function chooseLanguage(app: LaunchedApp, value: string, menuEntry: string
   const { driver } = app;
   await openFromCornerMenu(driver, menuEntry);
   // The section may lie below the dialog's fold (the sections above it are taller in
-  // some languages): scrolled to, as a person would.
-  await waitFor("the language section", () =>
-    pageEval<boolean>(
-      driver,
-      `const select = document.querySelector("#preferences-language");
-       select?.scrollIntoView({ block: "nearest" });
-       return select !== null;`,
-    ),
-  );
+  // some languages): waiting for it to take clicks scrolls it into view.
   const select = await waitForClickable(driver, "#preferences-language");
   await driver.executeScript(
     `const select = arguments[0];
@@ -121,36 +109,6 @@ async function chooseLanguage(app: LaunchedApp, value: string, menuEntry: string
     pageEval<boolean>(driver, `return localStorage.getItem("language") === ${JSON.stringify(value)};`),
   );
   await waitFor("the host to keep the choice", () => hostChoice(app.dataHome) === value);
-}
-
-/** The labels of the panel item's menu, read as a panel reads them (com.canonical.dbusmenu). */
-async function panelMenuLabels(item: { bus: string; path: string }): Promise<string[]> {
-  const env = { ...(await environment()).env, HOME: process.env.HOME ?? "/tmp" };
-  const gdbus = async (args: string[]) =>
-    (await execute("gdbus", ["call", "--session", "--dest", item.bus, ...args], { env, timeout: 60_000 }))
-      .stdout;
-  const menu = /<objectpath '([^']*)'>/.exec(
-    await gdbus([
-      "--object-path",
-      item.path,
-      "--method",
-      "org.freedesktop.DBus.Properties.Get",
-      "org.kde.StatusNotifierItem",
-      "Menu",
-    ]),
-  )?.[1];
-  if (!menu) throw new Error("the item names no menu");
-  // A leading "-" would be read as an option of gdbus.
-  const layout = await gdbus([
-    "--object-path",
-    menu,
-    "--method",
-    "com.canonical.dbusmenu.GetLayout",
-    "0",
-    "int32 -1",
-    "[]",
-  ]);
-  return [...layout.matchAll(/'label': <'([^']*)'>/g)].map((match) => match[1]!);
 }
 
 async function storeTasks(driver: WebDriver) {
@@ -204,7 +162,7 @@ describe("each translation, chosen in Preferences", () => {
         said(catalogue, "+5 min"),
       ]);
       const item = await waitFor("the panel item", async () => (await panelItems())[itemsBefore]);
-      expect(await panelMenuLabels(item)).toEqual(
+      expect([...(await menuEntries(item)).keys()]).toEqual(
         ["Start", "Skip", "+5 min", "Show window", "Quit"].map((label) => said(catalogue, label)),
       );
 
