@@ -11,6 +11,7 @@
 #include "fokusari/core/bridge_router.hpp"
 #include "fokusari/core/history_service.hpp"
 #include "fokusari/core/sync_task.hpp"
+#include "require.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +25,6 @@
 namespace {
 
 using namespace fokusari::core;
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class CountingNotifier final : public Notifier {
 public:

@@ -3,6 +3,7 @@
 // handed on is within its bound.
 
 #include "fokusari/core/dav_multistatus.hpp"
+#include "require.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +11,6 @@
 #include <string_view>
 
 using namespace fokusari::core;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,6 +9,7 @@
 #include "fokusari/core/history_csv.hpp"
 #include "fokusari/core/history_service.hpp"
 #include "fokusari/core/history_store.hpp"
+#include "require.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,6 @@
 namespace {
 
 using namespace fokusari::core;
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Reads typed values off the input; an exhausted input gives NULLs.
 class Reader {

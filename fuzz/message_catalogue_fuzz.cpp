@@ -4,6 +4,7 @@
 
 #include "fokusari/core/message_catalogue.hpp"
 #include "fokusari/core/request_path.hpp"
+#include "require.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,16 +12,6 @@
 #include <string_view>
 
 using namespace fokusari::core;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 // as a sync does) it reads back as the task written, with its id.
 
 #include "fokusari/core/task_resource.hpp"
+#include "require.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,16 +13,6 @@
 #include <string_view>
 
 using namespace fokusari::core;
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
