@@ -204,6 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto answer = periods_json(*read, 0, std::nullopt);
     for (const auto& row : answer["periods"])
         require(row["task"].is_null() || row["task"].get<std::size_t>() < answer["tasks"].size());
+    // Names left in the file and read as the answer is made give the same answer.
+    auto later = f.store.periods_between(0, max_instant_ms, HistoryStore::TaskNames::Later);
+    require(later.has_value());
+    auto later_answer = periods_answer(*later, 0, std::nullopt,
+        [&](std::size_t task) { return f.store.task_name(later->task_rows[task]); });
+    require(later_answer.has_value());
+    require((*later_answer)["periods"] == answer["periods"]);
+    require((*later_answer)["tasks"] == answer["tasks"]);
     require(!reply_script(BridgeReply { 1, std::move(answer) }).empty());
     auto ends = f.store.finished_focus_ends(0, max_instant_ms);
     require(ends.has_value());

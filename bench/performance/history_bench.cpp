@@ -57,20 +57,23 @@ public:
 // What the bridge answers cost on the main thread, one answer at a time.
 struct AnswerCosts {
     std::vector<double> ms;
+    std::vector<double> first_ms; // each read's first answer: it also makes the read's query
     std::size_t max_bytes = 0;
     std::size_t calls = 0; // of the page: one read, however many answers it takes
 
     void add(const AnswerCosts& other)
     {
         ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+        first_ms.insert(first_ms.end(), other.first_ms.begin(), other.first_ms.end());
         max_bytes = std::max(max_bytes, other.max_bytes);
         calls += other.calls;
     }
     void print(const char* what) const
     {
-        std::printf("%s: %zu answers for %zu reads, per answer median %.2f ms, max %.1f ms, "
-                    "largest script %zu bytes\n",
-            what, ms.size(), calls, median(ms), *std::max_element(ms.begin(), ms.end()), max_bytes);
+        std::printf("%s: %zu answers for %zu reads, per answer median %.2f ms, max %.1f ms "
+                    "(first answers: median %.2f ms, max %.1f ms), largest script %zu bytes\n",
+            what, ms.size(), calls, median(ms), *std::max_element(ms.begin(), ms.end()),
+            median(first_ms), *std::max_element(first_ms.begin(), first_ms.end()), max_bytes);
     }
 };
 
@@ -95,6 +98,8 @@ AnswerCosts answer_all(HistoryService& service, Request request, std::string* fi
             script = reply_script({ 1, std::move(*answer) });
         });
         costs.ms.push_back(ms_since(start));
+        if (costs.first_ms.empty())
+            costs.first_ms.push_back(costs.ms.back());
         costs.max_bytes = std::max(costs.max_bytes, script.size());
         if (next.is_null())
             return costs;

@@ -56,39 +56,49 @@ json history_error_json(const HistoryError& error)
     return { { "refused", error.kind == HistoryError::Kind::Refused }, { "reason", error.reason } };
 }
 
-json periods_json(
-    const PeriodsRead& periods, std::size_t skip, const std::optional<HistoryNotice>& notice)
+std::expected<json, std::string> periods_answer(const PeriodsRead& periods, std::size_t skip,
+    const std::optional<HistoryNotice>& notice, const TaskNameReader& read_name)
 {
     json rows = json::array();
     json tasks = json::array();
-    // The read's task index to the answer's: each task sent once per answer.
-    std::unordered_map<std::size_t, std::size_t> task_index;
+    // The read's task index to the answer's (nothing: its name was refused, and so its
+    // periods): each task sent once per answer, its name read once per answer.
+    std::unordered_map<std::size_t, std::optional<std::size_t>> task_index;
     std::size_t bytes = 0;
     std::size_t next = skip;
     for (; next < periods.size(); ++next) {
         const auto& period = periods.periods[next];
         const auto& task_of = periods.task_of[next];
         std::size_t cost = period_row_bytes;
-        auto found = task_index.end();
-        bool new_task = false;
-        if (task_of) {
-            found = task_index.find(*task_of);
-            new_task = found == task_index.end();
-            if (new_task) {
-                const auto& task = periods.tasks[*task_of];
-                cost += script_bytes(task.id) + script_bytes(task.name) + 20;
+        std::optional<HistoryTask> new_task;
+        auto found = task_of ? task_index.find(*task_of) : task_index.end();
+        if (task_of && found == task_index.end()) {
+            new_task = periods.tasks[*task_of];
+            if (!periods.task_rows.empty()) {
+                auto name = read_name(*task_of);
+                if (!name)
+                    return std::unexpected(name.error());
+                if (!*name) {
+                    task_index.emplace(*task_of, std::nullopt);
+                    continue;
+                }
+                new_task->name = std::move(**name);
             }
+            cost += script_bytes(new_task->id) + script_bytes(new_task->name) + 20;
+        } else if (task_of && !found->second) {
+            continue;
         }
         if (!rows.empty() && (rows.size() >= max_answer_rows || bytes + cost > max_answer_bytes))
             break;
         json task = nullptr;
         if (new_task) {
-            found = task_index.emplace(*task_of, tasks.size()).first;
-            const auto& named = periods.tasks[*task_of];
-            tasks.push_back({ { "id", named.id }, { "name", named.name } });
+            task = tasks.size();
+            task_index.emplace(*task_of, tasks.size());
+            tasks.push_back(
+                { { "id", std::move(new_task->id) }, { "name", std::move(new_task->name) } });
+        } else if (task_of) {
+            task = *found->second;
         }
-        if (found != task_index.end())
-            task = found->second;
         bytes += cost;
         rows.push_back({
             { "mode", std::string(mode_name(period.mode)) },
@@ -101,13 +111,19 @@ json periods_json(
             { "task", std::move(task) },
         });
     }
-    return {
+    return json {
         { "periods", std::move(rows) },
         { "tasks", std::move(tasks) },
         { "notice", notice ? json(notice->text) : json(nullptr) },
         { "noticeId", notice ? json(notice->id) : json(nullptr) },
         { "next", next < periods.size() ? json(next) : json(nullptr) },
     };
+}
+
+json periods_json(
+    const PeriodsRead& periods, std::size_t skip, const std::optional<HistoryNotice>& notice)
+{
+    return *periods_answer(periods, skip, notice, {});
 }
 
 HistoryService::HistoryService(HistoryStore& store, SaveDialog& dialog, Clock clock)
@@ -145,7 +161,8 @@ HistoryAnswer HistoryService::read(const ReadPeriods& read)
     bool continues = read.skip > 0 && m_snapshot && m_snapshot->from_ms == read.from_ms
         && m_snapshot->to_ms == read.to_ms;
     if (!continues) {
-        auto periods = m_store.periods_between(read.from_ms, read.to_ms);
+        auto periods
+            = m_store.periods_between(read.from_ms, read.to_ms, HistoryStore::TaskNames::Later);
         if (!periods) {
             m_snapshot.reset();
             return std::unexpected(failed(periods.error()));
@@ -156,11 +173,15 @@ HistoryAnswer HistoryService::read(const ReadPeriods& read)
     // repeats it and a lost answer (a reload) cannot lose it. A store that cannot read
     // its notices still answers with the periods.
     auto notice = m_store.peek_notice();
-    auto answer = periods_json(
-        m_snapshot->periods, read.skip, notice ? *notice : std::optional<HistoryNotice>());
-    if (answer["next"].is_null())
+    const auto& task_rows = m_snapshot->periods.task_rows;
+    auto answer = periods_answer(m_snapshot->periods, read.skip,
+        notice ? *notice : std::optional<HistoryNotice>(),
+        [&](std::size_t task) { return m_store.task_name(task_rows[task]); });
+    if (!answer || (*answer)["next"].is_null())
         m_snapshot.reset();
-    return answer;
+    if (!answer)
+        return std::unexpected(failed(answer.error()));
+    return std::move(*answer);
 }
 
 HistoryAnswer HistoryService::focus_ends(const ReadFocusEnds& read)

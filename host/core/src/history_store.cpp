@@ -193,6 +193,8 @@ struct HistoryStore::Connection {
     sqlite::Statement widen_span;
     sqlite::Statement read_range;
     sqlite::Statement read_task;
+    sqlite::Statement read_task_id;
+    sqlite::Statement read_task_name;
     sqlite::Statement read_focus_ends;
     std::optional<FileIdentity> identity;
 
@@ -219,16 +221,22 @@ struct HistoryStore::Connection {
               " min(max(longest_ms, 0), 253402300799999) FROM period_span), 253402300799999)"
               " AND p.started_at < ?2 ORDER BY p.ended_at");
         auto read_task = reused("SELECT task_id, name FROM tasks WHERE id = ?1");
+        // The id comes before the name in the row, so this reads none of the name's pages
+        // but for an empty id, which goes only with an empty name.
+        auto read_task_id = reused("SELECT task_id, CASE WHEN task_id = '' THEN name = ''"
+                                   " ELSE 1 END FROM tasks WHERE id = ?1");
+        auto read_task_name = reused("SELECT name FROM tasks WHERE id = ?1");
         auto read_focus_ends = reused("SELECT ended_at FROM periods WHERE ended_at >= ?1"
                                       " AND ended_at < ?2 AND mode = 0 AND outcome = 0"
                                       " ORDER BY ended_at");
-        for (auto* statement :
-            { &add_task, &add_period, &widen_span, &read_range, &read_task, &read_focus_ends })
+        for (auto* statement : { &add_task, &add_period, &widen_span, &read_range, &read_task,
+                 &read_task_id, &read_task_name, &read_focus_ends })
             if (!*statement)
                 return fail<std::unique_ptr<Connection>>(statement->error());
         return std::make_unique<Connection>(std::move(db), std::move(*add_task),
             std::move(*add_period), std::move(*widen_span), std::move(*read_range),
-            std::move(*read_task), std::move(*read_focus_ends), std::nullopt);
+            std::move(*read_task), std::move(*read_task_id), std::move(*read_task_name),
+            std::move(*read_focus_ends), std::nullopt);
     }
 };
 
@@ -413,8 +421,9 @@ std::expected<void, std::string> HistoryStore::append(const PeriodRecord& period
 }
 
 std::expected<PeriodsRead, std::string> HistoryStore::periods_between(
-    std::int64_t from_ms, std::int64_t to_ms)
+    std::int64_t from_ms, std::int64_t to_ms, TaskNames names)
 {
+    bool later = names == TaskNames::Later;
     return with_database<PeriodsRead>([&](Connection& c) -> Attempt<PeriodsRead> {
         if (auto bound = c.read_range.bind_all(from_ms, to_ms); !bound)
             return fail<PeriodsRead>(bound.error());
@@ -425,23 +434,32 @@ std::expected<PeriodsRead, std::string> HistoryStore::periods_between(
         auto task_of = [&](std::int64_t row) -> Attempt<std::optional<std::size_t>> {
             if (auto known = tasks.find(row); known != tasks.end())
                 return known->second;
-            if (auto bound = c.read_task.bind_all(row); !bound)
+            auto& statement = later ? c.read_task_id : c.read_task;
+            if (auto bound = statement.bind_all(row); !bound)
                 return fail<std::optional<std::size_t>>(bound.error());
-            auto step = c.read_task.step();
-            if (!step)
+            auto step = statement.step();
+            if (!step) {
+                statement.reset();
                 return fail<std::optional<std::size_t>>(step.error());
+            }
             std::optional<std::size_t> index;
             if (*step == sqlite::Statement::Step::Row) {
-                HistoryTask task { c.read_task.column_text(0), c.read_task.column_text(1) };
-                if (task.id.size() <= max_task_id_bytes && task.name.size() <= max_task_name_bytes
-                    && (!task.id.empty() || task.name.empty())) {
+                HistoryTask task { statement.column_text(0),
+                    later ? std::string() : statement.column_text(1) };
+                // An empty id goes only with an empty name.
+                bool paired = later ? statement.column_integer(1) == 1
+                                    : !task.id.empty() || task.name.empty();
+                if (paired && task.id.size() <= max_task_id_bytes
+                    && task.name.size() <= max_task_name_bytes) {
                     index = read.tasks.size();
                     read.tasks.push_back(std::move(task));
+                    if (later)
+                        read.task_rows.push_back(row);
                 }
             } else {
                 index = no_task; // a period naming a task that is not there has none
             }
-            c.read_task.reset();
+            statement.reset();
             tasks.emplace(row, index);
             return index;
         };
@@ -477,6 +495,27 @@ std::expected<PeriodsRead, std::string> HistoryStore::periods_between(
         c.read_range.reset();
         return read;
     });
+}
+
+std::expected<std::optional<std::string>, std::string> HistoryStore::task_name(std::int64_t row)
+{
+    return with_database<std::optional<std::string>>(
+        [&](Connection& c) -> Attempt<std::optional<std::string>> {
+            if (auto bound = c.read_task_name.bind_all(row); !bound)
+                return fail<std::optional<std::string>>(bound.error());
+            auto step = c.read_task_name.step();
+            std::optional<std::string> name;
+            if (step && *step == sqlite::Statement::Step::Row)
+                name = c.read_task_name.column_text(0);
+            c.read_task_name.reset();
+            if (!step)
+                return fail<std::optional<std::string>>(step.error());
+            if (!name || name->size() > max_task_name_bytes) {
+                ++m_rows_skipped;
+                return std::optional<std::string>();
+            }
+            return name;
+        });
 }
 
 std::expected<std::vector<std::int64_t>, std::string> HistoryStore::finished_focus_ends(

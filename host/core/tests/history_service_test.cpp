@@ -34,15 +34,41 @@ namespace {
         return read;
     }
 
+    class NoDialog final : public SaveDialog {
+    public:
+        void choose(const std::string&,
+            std::function<void(std::optional<std::filesystem::path>)> chosen) override
+        {
+            chosen(std::nullopt);
+        }
+    };
+
+    // Whether the pages are cut from a set built by hand, which holds its names, or
+    // answered by the service from a store, which reads each answer's names as it goes.
+    enum class Through { HeldNames, Store };
+
     std::vector<std::pair<std::int64_t, std::string>> read_all(
-        const std::vector<PeriodRecord>& periods, std::size_t* answers)
+        const std::vector<PeriodRecord>& periods, std::size_t* answers, Through through)
     {
         auto read = grouped(periods);
+        HistoryStore store(":memory:");
+        NoDialog dialog;
+        HistoryService service(store, dialog);
+        for (const auto& period : periods)
+            if (through == Through::Store) {
+                EXPECT_TRUE(store.append(period).has_value());
+            }
         std::vector<std::pair<std::int64_t, std::string>> rows;
         json next = 0;
         *answers = 0;
         while (!next.is_null()) {
-            auto answer = periods_json(read, next.get<std::size_t>(), std::nullopt);
+            json answer;
+            if (through == Through::HeldNames) {
+                answer = periods_json(read, next.get<std::size_t>(), std::nullopt);
+            } else {
+                service.answer(ReadPeriods { 0, 1'000'000'000'000'000, next.get<std::size_t>() },
+                    [&](HistoryAnswer got) { answer = got.value(); });
+            }
             ++*answers;
             EXPECT_LE(json_text(answer).size(), max_answer_bytes + 64 * 1024);
             EXPECT_LE(answer["periods"].size(), max_answer_rows);
@@ -92,18 +118,22 @@ namespace {
                 1 },
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
             std::vector<PeriodRecord> periods;
             for (int n = 1; n <= c.count; ++n)
                 periods.push_back(c.make(n));
-            std::size_t answers = 0;
-            auto rows = read_all(periods, &answers);
-            ASSERT_EQ(rows.size(), periods.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                EXPECT_EQ(rows[i].first, periods[i].started_at_ms);
-                EXPECT_EQ(rows[i].second, periods[i].task_id.empty() ? "-" : periods[i].task_name);
+            for (auto through : { Through::HeldNames, Through::Store }) {
+                SCOPED_TRACE(std::string(c.what)
+                    + (through == Through::Store ? ", from the store" : ", held"));
+                std::size_t answers = 0;
+                auto rows = read_all(periods, &answers, through);
+                ASSERT_EQ(rows.size(), periods.size());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    EXPECT_EQ(rows[i].first, periods[i].started_at_ms);
+                    EXPECT_EQ(
+                        rows[i].second, periods[i].task_id.empty() ? "-" : periods[i].task_name);
+                }
+                EXPECT_EQ(answers, c.answers);
             }
-            EXPECT_EQ(answers, c.answers);
         }
     }
 
@@ -120,15 +150,6 @@ namespace {
         EXPECT_TRUE(past["periods"].empty());
         EXPECT_TRUE(past["next"].is_null());
     }
-
-    class NoDialog final : public SaveDialog {
-    public:
-        void choose(const std::string&,
-            std::function<void(std::optional<std::filesystem::path>)> chosen) override
-        {
-            chosen(std::nullopt);
-        }
-    };
 
     // The pages of one read come from one query: a period written between them (here
     // one that sorts first) must not shift a row into the next page twice.

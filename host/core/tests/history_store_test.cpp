@@ -410,6 +410,33 @@ namespace {
             EXPECT_EQ(read->task_of[i], std::optional<std::size_t>((i - 1) % 2));
         }
         EXPECT_EQ(read->joined(2).task_name, longest);
+
+        // Left in the file, the names are read one by one: the bad name is refused only
+        // then, and the pairing of an empty id with a name is checked without the name.
+        run_sql(file(),
+            "INSERT INTO tasks (id, task_id, name) VALUES (91, '', 'no id'), (92, '', '');"
+            "INSERT INTO periods (period_key, mode, started_at, ended_at, utc_offset_minutes,"
+            " planned_seconds, counted_seconds, outcome, task) VALUES"
+            " (x'03030303030303030303030303030303', 0, 5, 6, 0, 1500, 1, 0, 91),"
+            " (x'04040404040404040404040404040404', 0, 7, 8, 0, 1500, 1, 0, 92)");
+        HistoryStore later_store(file());
+        auto later = later_store.periods_between(0, max_instant_ms, HistoryStore::TaskNames::Later);
+        ASSERT_TRUE(later.has_value()) << later.error();
+        ASSERT_EQ(later->size(), 303u); // the long one held, the nameless id refused
+        EXPECT_EQ(later_store.rows_skipped(), 1u);
+        ASSERT_EQ(later->task_rows.size(), later->tasks.size());
+        for (std::size_t i = 0; i < later->tasks.size(); ++i) {
+            EXPECT_TRUE(later->tasks[i].name.empty());
+            auto name = later_store.task_name(later->task_rows[i]);
+            ASSERT_TRUE(name.has_value()) << name.error();
+            const auto& id = later->tasks[i].id;
+            if (id == "long")
+                EXPECT_FALSE(name->has_value());
+            else
+                EXPECT_EQ(**name, id == "a" ? longest : id == "b" ? "Short" : "");
+        }
+        EXPECT_EQ(later_store.rows_skipped(), 2u);
+        EXPECT_FALSE(later_store.task_name(12345)->has_value());
     }
 
     TEST_F(HistoryFolder, APeriodOutOfBoundsIsRefusedNotStored)

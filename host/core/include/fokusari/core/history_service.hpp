@@ -83,10 +83,20 @@ private:
     std::optional<ReadSnapshot> m_snapshot;
 };
 
+// Reads the name of the read's task `i` when the read left the names in the file
+// (`HistoryStore::task_name`): nothing when the stored name is refused.
+using TaskNameReader
+    = std::function<std::expected<std::optional<std::string>, std::string>(std::size_t)>;
+
 // The answer to a read of `periods` from row `skip` on: {"periods":[...],
 // "tasks":[{"id","name"}...],"notice":text|null,"noticeId":id|null,"next":row|null}.
 // Each task (id and name) is sent once and named by its index in "tasks"; "next" is
-// where to ask again.
+// where to ask again. Only the names this answer carries are read; a period whose task's
+// name is refused is left out. Fails when a name cannot be read.
+std::expected<nlohmann::json, std::string> periods_answer(const PeriodsRead& periods,
+    std::size_t skip, const std::optional<HistoryNotice>& notice, const TaskNameReader& read_name);
+
+// The same for a read that holds its names.
 nlohmann::json periods_json(
     const PeriodsRead& periods, std::size_t skip, const std::optional<HistoryNotice>& notice);
 

@@ -43,6 +43,10 @@ struct PeriodsRead {
     std::vector<PeriodRecord> periods;
     std::vector<std::optional<std::size_t>> task_of;
     std::vector<HistoryTask> tasks;
+    // A read that left the names in the file (`TaskNames::Later`): each task's row there,
+    // for `HistoryStore::task_name`, and `tasks[i].name` empty. Empty when `tasks` holds
+    // the names.
+    std::vector<std::int64_t> task_rows;
 
     std::size_t size() const { return periods.size(); }
     // Appends `period`, its task joined with an equal one already held (a linear search:
@@ -65,9 +69,17 @@ public:
     // out of bounds (history_period.hpp) is refused.
     std::expected<void, std::string> append(const PeriodRecord& period);
 
+    // Whether a read holds its tasks' names or leaves them to be read one by one when
+    // they are sent: a read of many long names then costs only what each answer carries.
+    enum class TaskNames { Now, Later };
+
     // Periods that overlap [from, to), oldest end first.
     std::expected<PeriodsRead, std::string> periods_between(
-        std::int64_t from_ms, std::int64_t to_ms);
+        std::int64_t from_ms, std::int64_t to_ms, TaskNames names = TaskNames::Now);
+
+    // The name of the task at `row` (`PeriodsRead::task_rows`); nothing when the row is
+    // gone or its name is out of bounds, and then its periods are left out as any bad row.
+    std::expected<std::optional<std::string>, std::string> task_name(std::int64_t row);
 
     // End instants of the finished focus periods that end in [from, to), oldest first.
     std::expected<std::vector<std::int64_t>, std::string> finished_focus_ends(
