@@ -133,7 +133,7 @@ void PanelIndicator::build(
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Toggle, 0 });
     });
-    add(core::tr("Skip").c_str(), [](GtkMenuItem*, gpointer self) {
+    m_skip = add(core::tr("Skip").c_str(), [](GtkMenuItem*, gpointer self) {
         auto* indicator = static_cast<PanelIndicator*>(self);
         if (indicator->m_actions.control)
             indicator->m_actions.control({ core::ControlAction::Skip, 0 });
@@ -210,6 +210,8 @@ void PanelIndicator::apply(const core::PanelView& view)
             m_indicator.get(), view.label.c_str(), core::panel_minutes_label(999).c_str());
     if (!m_shown || m_shown->toggle_label != view.toggle_label)
         gtk_menu_item_set_label(GTK_MENU_ITEM(m_toggle), view.toggle_label.c_str());
+    if (!m_shown || m_shown->skip_enabled != view.skip_enabled)
+        gtk_widget_set_sensitive(m_skip, view.skip_enabled);
     m_shown = view;
 }
 

@@ -57,6 +57,7 @@ private:
     GObjectPtr<GObject> m_indicator;
     GObjectPtr<GtkWidget> m_menu;
     GtkWidget* m_toggle = nullptr; // owned by the menu
+    GtkWidget* m_skip = nullptr; // owned by the menu
     std::optional<core::PanelView> m_shown;
     guint m_minute_source = 0;
     bool m_connected = false;

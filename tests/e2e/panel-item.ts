@@ -38,14 +38,13 @@ export async function property(item: Item, name: string): Promise<string> {
   return text[1]!;
 }
 
-// The menu's entries by label, from its layout ("(id, {'label': <'Skip'>, ...}, ...)").
-export async function menuEntries(item: Item): Promise<Map<string, number>> {
-  const menu = await property(item, "Menu");
-  const layout = await gdbus([
+// The menu's layout as gdbus prints it: "(id, {'label': <'Skip'>, ...}, ...)" per entry.
+async function layout(item: Item): Promise<string> {
+  return gdbus([
     "--dest",
     item.bus,
     "--object-path",
-    menu,
+    await property(item, "Menu"),
     "--method",
     "com.canonical.dbusmenu.GetLayout",
     "0",
@@ -53,16 +52,42 @@ export async function menuEntries(item: Item): Promise<Map<string, number>> {
     "int32 -1",
     "[]",
   ]);
-  const entries = new Map<string, number>();
-  for (const match of layout.matchAll(/\((\d+), \{[^}]*?'label': <'([^']*)'>/g))
-    entries.set(match[2]!, Number(match[1]));
-  return entries;
+}
+
+// Each entry's properties, by its id.
+async function entries(item: Item): Promise<{ id: number; properties: string }[]> {
+  return [...(await layout(item)).matchAll(/\((\d+), \{([^}]*)\}/g)].map((match) => ({
+    id: Number(match[1]),
+    properties: match[2]!,
+  }));
+}
+
+const labelOf = (properties: string) => /'label': <'([^']*)'>/.exec(properties)?.[1];
+
+// The menu's entries by label.
+export async function menuEntries(item: Item): Promise<Map<string, number>> {
+  const found = new Map<string, number>();
+  for (const { id, properties } of await entries(item)) {
+    const label = labelOf(properties);
+    if (label !== undefined) found.set(label, id);
+  }
+  return found;
+}
+
+// The labels of the entries that are greyed out ('enabled': <false>).
+export async function disabledEntries(item: Item): Promise<Set<string>> {
+  const found = new Set<string>();
+  for (const { properties } of await entries(item)) {
+    const label = labelOf(properties);
+    if (label !== undefined && properties.includes("'enabled': <false>")) found.add(label);
+  }
+  return found;
 }
 
 export async function click(item: Item, label: string): Promise<void> {
-  const entries = await menuEntries(item);
-  const id = entries.get(label);
-  if (id === undefined) throw new Error(`no menu entry "${label}" in ${[...entries.keys()].join(", ")}`);
+  const found = await menuEntries(item);
+  const id = found.get(label);
+  if (id === undefined) throw new Error(`no menu entry "${label}" in ${[...found.keys()].join(", ")}`);
   await gdbus([
     "--dest",
     item.bus,

@@ -20,7 +20,7 @@ import {
   waitForExit,
   x11,
 } from "./harness";
-import { type Item, click, menuEntries, property } from "./panel-item";
+import { type Item, click, disabledEntries, menuEntries, property } from "./panel-item";
 
 async function registeredItem(before: number): Promise<Item> {
   return waitFor("the item's registration with the panel", async () => (await panelItems())[before]);
@@ -54,6 +54,7 @@ describe("the panel item", () => {
     await click(item, "Start");
     await waitFor("the timer to run", async () => (await shown()).running);
     await waitFor("the entry to pause", async () => (await menuEntries(item)).has("Pause"));
+    expect(await disabledEntries(item)).toEqual(new Set(["Skip"]));
     // The label turns with the minute while nothing else changes.
     await waitFor("the next minute", async () => (await property(item, "XAyatanaLabel")) === "1 min", {
       timeoutMs: 90_000,
@@ -61,11 +62,12 @@ describe("the panel item", () => {
     });
     expect(await shown()).toMatchObject({ mode: "Pomodoro", running: true });
 
-    // Skip is refused while running, as the button is.
+    // Skip is refused while running, as the button is: a click on its greyed entry too.
     await click(item, "Skip");
     await click(item, "Pause");
     await waitFor("the pause", async () => !(await shown()).running);
     expect((await shown()).mode).toBe("Pomodoro");
+    await waitFor("Skip to be offered again", async () => (await disabledEntries(item)).size === 0);
     await click(item, "Skip");
     await waitFor(
       "the break's icon",

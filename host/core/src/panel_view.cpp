@@ -25,7 +25,8 @@ namespace {
 
 PanelView panel_view(const TimerState& state, std::uint32_t remaining_seconds, bool reported)
 {
-    PanelView view { icon_for(state.mode), "", tr(state.running ? N_("Pause") : N_("Start")) };
+    PanelView view { icon_for(state.mode), "", tr(state.running ? N_("Pause") : N_("Start")),
+        !state.running };
     if (reported)
         view.label = panel_minutes_label(minutes_left(remaining_seconds));
     return view;

@@ -6,7 +6,7 @@
 namespace fokusari::core {
 namespace {
 
-    TEST(PanelView, ShowsTheModesIconTheMinutesLeftRoundedUpAndWhatTheToggleDoes)
+    TEST(PanelView, ShowsTheModesIconTheMinutesLeftRoundedUpAndWhatTheEntriesDo)
     {
         struct Case {
             const char* mode;
@@ -15,12 +15,12 @@ namespace {
             PanelView view;
         };
         const Case cases[] = {
-            { "Pomodoro", false, 1500, { "fokusari-pomodoro", "25 min", "Start" } },
-            { "Pomodoro", true, 1499, { "fokusari-pomodoro", "25 min", "Pause" } },
-            { "Pomodoro", true, 1440, { "fokusari-pomodoro", "24 min", "Pause" } },
-            { "Short Break", true, 20, { "fokusari-short-break", "1 min", "Pause" } },
-            { "Long Break", false, 0, { "fokusari-long-break", "0 min", "Start" } },
-            { "Long Break", false, 999 * 60, { "fokusari-long-break", "999 min", "Start" } },
+            { "Pomodoro", false, 1500, { "fokusari-pomodoro", "25 min", "Start", true } },
+            { "Pomodoro", true, 1499, { "fokusari-pomodoro", "25 min", "Pause", false } },
+            { "Pomodoro", true, 1440, { "fokusari-pomodoro", "24 min", "Pause", false } },
+            { "Short Break", true, 20, { "fokusari-short-break", "1 min", "Pause", false } },
+            { "Long Break", false, 0, { "fokusari-long-break", "0 min", "Start", true } },
+            { "Long Break", false, 999 * 60, { "fokusari-long-break", "999 min", "Start", true } },
         };
         for (const auto& c : cases) {
             TimerState state;

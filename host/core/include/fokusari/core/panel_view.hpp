@@ -17,6 +17,9 @@ struct PanelView {
     std::string icon_name; // one of panel_icon_names
     std::string label; // "25 min"; "" before the page reported
     std::string toggle_label; // "Start" or "Pause", in the program's language
+    // Skip is refused while the timer runs, so its entry is greyed out then rather than
+    // taking a click that does nothing.
+    bool skip_enabled = true;
     bool operator==(const PanelView&) const = default;
 };
 
