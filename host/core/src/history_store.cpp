@@ -314,7 +314,7 @@ std::expected<void, std::string> HistoryStore::recover(const sqlite::Error& caus
     return {};
 }
 
-std::expected<void, std::string> HistoryStore::ensure_open()
+HistoryStore::Attempt<void> HistoryStore::ensure_open()
 {
     if (m_connection) {
         // Another process may have repaired or set aside the file: follow the name.
@@ -323,22 +323,7 @@ std::expected<void, std::string> HistoryStore::ensure_open()
         drop_connection();
     }
     // Tried again on every use: a folder that was read-only or full may have recovered.
-    sqlite::Result<void> opened;
-    {
-        std::optional<HistoryLock> lock;
-        if (on_disk(m_file)) {
-            auto taken = HistoryLock::take(m_file, HistoryLock::Kind::Shared);
-            if (!taken)
-                return std::unexpected("the history file cannot be opened: " + taken.error());
-            lock.emplace(std::move(*taken));
-        }
-        opened = open_and_migrate();
-    }
-    if (opened)
-        return {};
-    if (opened.error().is_damage())
-        return recover(opened.error());
-    return std::unexpected("the history file cannot be opened: " + opened.error().message);
+    return open_and_migrate();
 }
 
 template <typename T>
@@ -346,22 +331,42 @@ std::expected<T, std::string> HistoryStore::with_database(
     const std::function<Attempt<T>(Connection&)>& work)
 {
     for (int attempt = 0;; ++attempt) {
-        if (auto ready = ensure_open(); !ready)
-            return std::unexpected(ready.error());
-        auto result = work(*m_connection);
-        if (result) {
+        std::optional<Attempt<T>> result;
+        {
+            // Every use holds the lock shared, so a recovery by another process (which
+            // holds it alone) is never under way between the check of the file's name
+            // and the write: the write waits, then follows the name to the new file.
+            // Released before a recovery of this store's own.
+            std::optional<HistoryLock> lock;
+            if (on_disk(m_file)) {
+                auto taken = HistoryLock::take(m_file, HistoryLock::Kind::Shared);
+                if (!taken)
+                    return std::unexpected("the history file cannot be opened: " + taken.error());
+                lock.emplace(std::move(*taken));
+            }
+            if (auto ready = ensure_open(); !ready) {
+                if (!ready.error().is_damage())
+                    return std::unexpected(
+                        "the history file cannot be opened: " + ready.error().message);
+                result.emplace(fail<T>(ready.error()));
+            } else {
+                result.emplace(work(*m_connection));
+            }
+        }
+        if (*result) {
             if constexpr (std::is_void_v<T>)
                 return {};
             else
-                return std::move(*result);
+                return std::move(**result);
         }
-        if (!result.error().is_damage() || attempt > 0) {
+        const auto& error = result->error();
+        if (!error.is_damage() || attempt > 0) {
             // Drop the connection on damage so the next use starts over.
-            if (result.error().is_damage())
+            if (error.is_damage())
                 drop_connection();
-            return std::unexpected(result.error().message);
+            return std::unexpected(error.message);
         }
-        if (auto recovered = recover(result.error()); !recovered)
+        if (auto recovered = recover(error); !recovered)
             return std::unexpected(recovered.error());
     }
 }

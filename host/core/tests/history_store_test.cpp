@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fokusari/core/history_recovery.hpp"
 #include "fokusari/core/history_store.hpp"
 
 #include <fstream>
@@ -6,6 +7,7 @@
 #include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -658,6 +660,55 @@ namespace {
             ASSERT_TRUE(read.has_value());
             EXPECT_EQ(read->size(), 3u);
         }
+    }
+
+    // Another process sets the file aside (as a recovery does, holding the lock alone)
+    // while this one has it open and is about to write: the write waits for the lock and
+    // lands in the new file, not in the one set aside.
+    TEST_F(HistoryFolder, AWriteDuringAnotherProcesssRecoveryLandsInTheNewFile)
+    {
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HistoryStore store(file());
+            char byte = store.append(period(1, 0, 1000)).has_value() ? 1 : 0;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(go[0], &byte, 1);
+            _exit(store.append(period(2, 2000, 3000)).has_value() ? 0 : 1);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 1);
+        // Blocked in flock(2): the child waits for the lock, its write not yet begun.
+        auto waits_for_lock = [&] {
+            std::ifstream in("/proc/" + std::to_string(child) + "/syscall");
+            long number = -1;
+            in >> number;
+            return number == SYS_flock;
+        };
+        int status = 0;
+        bool exited = false;
+        {
+            auto lock = HistoryLock::take(file(), HistoryLock::Kind::Exclusive);
+            ASSERT_TRUE(lock.has_value()) << lock.error();
+            ASSERT_EQ(::write(go[1], "g", 1), 1);
+            while (!waits_for_lock() && !exited) {
+                exited = waitpid(child, &status, WNOHANG) == child;
+                usleep(1000);
+            }
+            for (const char* suffix : { "", "-wal", "-shm" })
+                fs::rename(file().string() + suffix, m_folder / (std::string("aside") + suffix));
+        }
+        if (!exited) {
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(pragma(file(), "SELECT count(*) FROM periods"), 1)
+            << "the write went to the file set aside";
     }
 
     // Processes started together on a file that does not exist yet: exactly one makes

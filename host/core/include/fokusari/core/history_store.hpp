@@ -103,7 +103,7 @@ private:
     template <typename T> using Attempt = sqlite::Result<T>;
     struct Connection;
 
-    std::expected<void, std::string> ensure_open();
+    Attempt<void> ensure_open();
     Attempt<void> open_and_migrate();
     std::expected<void, std::string> recover(const sqlite::Error& cause);
     void drop_connection();
