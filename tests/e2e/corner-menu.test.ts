@@ -120,6 +120,8 @@ describe("corner menu", () => {
         "return document.activeElement.getAttribute('aria-label') || document.activeElement.textContent.trim()",
       );
     await button.sendKeys(Key.ENTER);
+    // The menu opens on the next render: an arrow sent before would go to the button.
+    await waitFor("the menu's first item", async () => (await active()) === "Focus report");
     await driver.actions().sendKeys(Key.ARROW_UP).perform();
     expect(await active()).toBe("Keyboard shortcuts");
     await driver.actions().sendKeys(Key.ENTER).perform();
