@@ -58,7 +58,7 @@ module.exports = {
       comment: "Only main.tsx wires the real adapters; everything else takes ports.",
       from: { path: "^page/", pathNot: `${testSupport}|^page/main\\.tsx$|^page/platform/` },
       // The modules that touch browser globals; page/check-globals.mjs reads this list.
-      to: { path: "^page/platform/(browser|audio|notifications|history|own-sounds|sync)\\.ts$" },
+      to: { path: "^page/platform/(browser|audio|notifications|history|own-sounds|sync|deadline)\\.ts$" },
     },
     {
       name: "tests-stay-out",

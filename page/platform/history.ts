@@ -5,6 +5,7 @@
 // stopped until it has them all. Every call but the export (which waits on the user's
 // save dialog) gives up after CALL_TIMEOUT_MS: a message the host never answers must
 // not leave the report loading, or the recorder waiting, for ever.
+import { within } from "./deadline";
 import {
   HistoryError,
   type HistoryPort,
@@ -44,20 +45,7 @@ function call(message: unknown, timeoutMs: number | null = CALL_TIMEOUT_MS): Pro
   const answer = host.call(message).catch((reason: unknown) => {
     throw errorOf(reason);
   });
-  if (timeoutMs === null) return answer;
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Unanswered()), timeoutMs);
-    answer.then(
-      (value) => {
-        clearTimeout(timer);
-        resolve(value);
-      },
-      (error: unknown) => {
-        clearTimeout(timer);
-        reject(error);
-      },
-    );
-  });
+  return timeoutMs === null ? answer : within(answer, timeoutMs, () => new Unanswered());
 }
 
 /**

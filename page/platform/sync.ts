@@ -3,6 +3,7 @@
 // comes from outside the page and is checked before it is used.
 import type { SyncAccount, SyncList, SyncOutcome, SyncPort, SyncedTask } from "./ports";
 import { SyncError, isSyncId } from "./ports";
+import { within } from "./deadline";
 
 /** A whole sync makes many requests, each bounded by the host; this bounds the wait. */
 export const SYNC_CALL_TIMEOUT_MS = 5 * 60_000;
@@ -77,20 +78,11 @@ export function readOutcome(answer: unknown): SyncOutcome {
 function call(message: Fields): Promise<unknown> {
   const host = bridge();
   if (!host) return Promise.reject(new NoDesktopProgram());
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Unanswered()), SYNC_CALL_TIMEOUT_MS);
-    host.call(message).then(
-      (value) => {
-        clearTimeout(timer);
-        resolve(value);
-      },
-      (reason: unknown) => {
-        clearTimeout(timer);
-        const text = isObject(reason) && typeof reason.reason === "string" ? reason.reason : String(reason);
-        reject(new SyncError(reason instanceof Error ? reason.message : text));
-      },
-    );
+  const answer = host.call(message).catch((reason: unknown) => {
+    const text = isObject(reason) && typeof reason.reason === "string" ? reason.reason : String(reason);
+    throw new SyncError(reason instanceof Error ? reason.message : text);
   });
+  return within(answer, SYNC_CALL_TIMEOUT_MS, () => new Unanswered());
 }
 
 /** `t` gives the port's own texts in the page's language; by default they stay English. */
